@@ -1,0 +1,86 @@
+#include "virtual_device.h"
+
+#include <algorithm>
+
+namespace console {
+
+virtualDevice::virtualDevice(std::int32_t stepPerRead) : stepPerRead(stepPerRead) {}
+
+void virtualDevice::install() {
+    useDevice(this);
+    reset();
+}
+
+std::int32_t virtualDevice::clock() {
+    const std::int32_t reading = now;
+    if (reading > clockLimit) {
+        throw runawayGame{"the clock passed its limit"};
+    }
+    now = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) +
+                                    static_cast<std::uint32_t>(stepPerRead));
+    return reading;
+}
+
+void virtualDevice::pump(keyQueue& keys) {
+    while (nextKey < script.size() && script[nextKey].at <= now) {
+        keys.push(script[nextKey].code);
+        ++nextKey;
+    }
+    if (onPump) {
+        onPump();
+    }
+}
+
+void virtualDevice::waitForInput() {
+    if (nextKey == script.size()) {
+        throw runawayGame{"waiting for a key that is never typed"};
+    }
+    if (script[nextKey].at > clockLimit) {
+        throw runawayGame{"the next key comes after the clock limit"};
+    }
+    now = std::max(now, script[nextKey].at);
+}
+
+void virtualDevice::present(const viewModel&) {
+    ++presents;
+}
+
+void virtualDevice::exit(int status) {
+    throw exitCalled{status};
+}
+
+void virtualDevice::scriptKey(std::int32_t at, int code) {
+    const auto later =
+        std::upper_bound(script.begin() + static_cast<std::ptrdiff_t>(nextKey), script.end(), at,
+                         [](std::int32_t t, const scripted& k) { return t < k.at; });
+    script.insert(later, scripted{at, code});
+}
+
+void virtualDevice::scriptKeys(std::int32_t at, const std::string& codes) {
+    for (const char c : codes) {
+        scriptKey(at, static_cast<unsigned char>(c));
+    }
+}
+
+std::string virtualDevice::row(int r) const {
+    std::string text(VIEW_COLS, ' ');
+    for (int c = 0; c < VIEW_COLS; ++c) {
+        text[c] = static_cast<char>(view().cell(c, r - 1));
+    }
+    return text;
+}
+
+std::vector<std::string> virtualDevice::screen() const {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= VIEW_ROWS; ++r) {
+        std::string text = row(r);
+        text.erase(text.find_last_not_of(' ') + 1);
+        rows.push_back(text);
+    }
+    while (!rows.empty() && rows.back().empty()) {
+        rows.pop_back();
+    }
+    return rows;
+}
+
+} // namespace console
