@@ -1,0 +1,7 @@
+#include "alien.h"
+
+alienCls::alienCls() {
+    Ch = 'A';
+    delayFract = 2.0f;
+    alienInit();
+}

@@ -1,0 +1,6 @@
+#include "bullet.h"
+
+bulletCls::bulletCls() {
+    delayFract = 0.5f;
+    Ch = '.';
+}
