@@ -1,0 +1,72 @@
+// Keeps a terminal's screen in step with the view while sending as little as
+// it can: a shadow copy of what the terminal shows tells which cells changed,
+// and each is reached by the cheapest cursor move. Every stored byte goes out
+// as its glyph, so nothing the game writes can ever act as a control code.
+// The bytes collect in a fixed buffer until the owner writes them out.
+#pragma once
+
+#include "console.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace console {
+
+class renderer {
+  public:
+    // The most that one draw() or picture() adds: a clear, then per row one
+    // long move and for each cell a short move (at most five bytes) and a
+    // glyph (at most three).
+    static constexpr std::size_t MOST_PER_DRAW = 16 + VIEW_ROWS * (16 + VIEW_COLS * 8);
+    static constexpr std::size_t CAPACITY = 2 * MOST_PER_DRAW;
+
+    explicit renderer(bool utf8 = true) { useUtf8(utf8); }
+
+    // Glyphs as UTF-8, or as their ASCII look-alikes.
+    void useUtf8(bool on);
+    bool utf8() const { return inUtf8; }
+    // The terminal's screen is no longer known; the next draw starts with a clear.
+    void invalidate() { known = false; }
+    // Clear the terminal's screen now.
+    void clear();
+    // Send what differs between the view and the screen, in the top shownRows rows.
+    void draw(const viewModel& view, int shownRows);
+    // The rows in use as plain lines with trailing blanks trimmed, each ending in
+    // CR LF, for the normal screen the player returns to.
+    void picture(const viewModel& view);
+    // Control text of the owner's own: modes, the bell, notices.
+    void add(std::string_view text);
+
+    std::string_view output() const { return {buffer, length}; }
+    // The first n bytes of output() have been written.
+    void sent(std::size_t n);
+    std::size_t room() const { return CAPACITY - length; }
+
+  private:
+    struct glyph {
+        char bytes[3];
+        unsigned char size;
+    };
+
+    void moveTo(int col, int row);
+    void addCsiPosition(int col, int row);
+    void addNumber(int n);
+    void addCsi(int n, char final);
+    void addGlyph(unsigned char b);
+    // Bytes taken by writing the shown cells from the cursor up to col on the cursor's row.
+    int writeThroughCost(int col) const;
+
+    glyph glyphs[256];
+    // The lowest byte with the same glyph, so that bytes that look alike count as unchanged.
+    unsigned char alike[256];
+    unsigned char shown[VIEW_ROWS][VIEW_COLS];
+    bool inUtf8 = true;
+    bool known = false;
+    // 1-based terminal cursor; col 0 when unknown (after the last column it may wrap or not).
+    int curCol = 0;
+    int curRow = 0;
+    char buffer[CAPACITY];
+    std::size_t length = 0;
+};
+
+} // namespace console
