@@ -1,0 +1,48 @@
+# What the player sees: stage bytes that a terminal would take as commands
+# show as glyphs and command nothing; a terminal too small for the view gets
+# a notice naming the size needed and the game clock holds still meanwhile;
+# a resize redraws the whole view; the last picture stays after exit.
+source "$(dirname "$0")/lib.sh"
+
+start_shell
+run_demo
+
+hostile='hostile: ←]2;x ←[2J ¢2J end'
+wait_for "$hostile"
+wait_for 'glyphs: ☺←⌂█ß'
+wait_for '╔════════════════════════╗'
+wait_for 'QUORVEX terminal check'
+[[ $(tmx display -p -t e2e '#{pane_title}') != x ]] || fail "the window was retitled"
+wait_format '#{cursor_flag}' 0
+
+# Too narrow and too short: the notice instead of a broken picture.
+before=$(shown_clock)
+tmx resize-window -t e2e -x 70 -y 20
+wait_for 'QUORVEX needs a terminal of 80x12 — this one is 70x20'
+sleep 3
+tmx resize-window -t e2e -x 80 -y 25
+wait_for "$hostile"
+wait_for 'QUORVEX terminal check'
+after=$(shown_clock)
+((after - before < 20)) || fail "the clock ran on behind the notice: $before -> $after tenths"
+
+# Exactly tall enough plays; one row less does not. Keys reach the game
+# behind the notice.
+tmx resize-window -t e2e -x 80 -y 12
+wait_for 'keys 0 last -1'
+tmx resize-window -t e2e -x 80 -y 11
+wait_for 'QUORVEX needs a terminal of 80x12 — this one is 80x11'
+tmx send-keys -t e2e w
+tmx resize-window -t e2e -x 80 -y 25
+wait_for 'keys 1 last 119'
+wait_for "$hostile"
+
+tmx send-keys -t e2e Escape
+expect_exit 0
+# The last picture stays on the normal screen, above the prompt.
+picture=$(screen)
+grep -qF 'QUORVEX terminal check' <<<"$picture" || fail "the last picture is gone"
+grep -qF "$hostile" <<<"$picture" || fail "the hostile row is gone"
+grep -qF 'keys 1 last 119' <<<"$picture" || fail "the status row is gone"
+[[ $(grep -n 'keys 1 last 119' <<<"$picture" | cut -d: -f1) -lt $(grep -n '^\$ *$' <<<"$picture" | tail -1 | cut -d: -f1) ]] ||
+    fail "the prompt is not below the picture"
