@@ -149,10 +149,11 @@ int screenCls::LoadStage() {
     const int limit = width + 2;
     std::vector<rowString> grid;
     grid.reserve(static_cast<std::size_t>(rows));
+    bool more = true;
     for (long i = 0; i < rows; ++i) {
         // Zeroed, so a line that ends early, or never comes, leaves wall.
         grid.emplace_back(new char[static_cast<std::size_t>(limit)]());
-        std::fgets(grid.back().get(), limit, in.get());
+        more = more && std::fgets(grid.back().get(), limit, in.get()) != nullptr;
     }
     if (!hasFreeCell(grid, width)) {
         refuse(name, "no free cell in the maze");
