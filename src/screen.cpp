@@ -159,14 +159,17 @@ int screenCls::LoadStage() {
         refuse(name, "no free cell in the maze");
     }
 
-    // The old grid goes with its own row count, before the new one is installed.
+    char** table = new char*[grid.size()];
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        table[i] = grid[i].release();
+    }
+    // The old grid goes with its own row count.
     releaseGrid(scr, scRows);
+    scr = table;
     scRows = static_cast<std::uint16_t>(rows);
     scCols = width;
-    scr = new char*[scRows];
     console::clrscr();
     for (std::uint16_t i = 0; i < scRows; ++i) {
-        scr[i] = grid[i].release();
         console::printf("%s", scr[i]);
     }
     return 0;
