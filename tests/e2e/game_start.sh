@@ -21,7 +21,12 @@ for r in 1 2 3 4 5; do
     [[ "$shown" == "$(sed 's/ *$//' <<<"${maze[r - 1]}")" ]] ||
         fail "row $r shows '$shown' over the maze '${maze[r - 1]}'"
 done
-aliens=$(screen | head -5 | tr -cd 'A' | wc -c)
+# The aliens are drawn after the status line, so they may come a moment later.
+for ((i = 0; i < WAIT_STEPS; i++)); do
+    aliens=$(screen | head -5 | tr -cd 'A' | wc -c)
+    ((aliens == 0)) || break
+    sleep 0.05
+done
 ((aliens >= 1 && aliens <= 5)) || fail "$aliens aliens in sight"
 
 tmx send-keys -t e2e Escape
