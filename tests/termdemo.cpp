@@ -4,6 +4,8 @@
 // test driving a real terminal can see the effect of every key and signal.
 #include "console.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int STATUS_ROW = 12;
@@ -45,10 +47,14 @@ int main() {
     drawPicture();
     int keys = 0;
     int last = -1;
+    std::int32_t furthest = 0;
     std::int32_t shownTenths = -1;
     bool changed = true;
     for (;;) {
-        const std::int32_t tenths = console::clock() / 100;
+        // Shows the furthest the clock got: a clock that ran on while it should
+        // have stood still shows even if it was put back later.
+        furthest = std::max(furthest, console::clock());
+        const std::int32_t tenths = furthest / 100;
         if (tenths != shownTenths || changed) {
             shownTenths = tenths;
             changed = false;
