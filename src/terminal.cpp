@@ -304,11 +304,10 @@ bool terminal::enterPlay() {
     if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) {
         return false;
     }
-    // tcsetattr succeeds if any one change took; make sure all of them did.
+    // tcsetattr succeeds if any one change took; make sure the ones play needs did.
     termios now{};
-    if (tcgetattr(STDIN_FILENO, &now) != 0 || now.c_lflag != raw.c_lflag ||
-        now.c_iflag != raw.c_iflag || now.c_oflag != raw.c_oflag ||
-        now.c_cc[VMIN] != raw.c_cc[VMIN] || now.c_cc[VTIME] != raw.c_cc[VTIME]) {
+    if (tcgetattr(STDIN_FILENO, &now) != 0 || (now.c_lflag & (ECHO | ICANON)) != 0 ||
+        (now.c_oflag & OPOST) != 0 || now.c_cc[VMIN] != 0 || now.c_cc[VTIME] != 0) {
         return false;
     }
     makeRoom(ENTER.size());
