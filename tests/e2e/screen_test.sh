@@ -46,3 +46,11 @@ grep -qF "$hostile" <<<"$picture" || fail "the hostile row is gone"
 grep -qF 'keys 1 last 119' <<<"$picture" || fail "the status row is gone"
 [[ $(grep -n 'keys 1 last 119' <<<"$picture" | cut -d: -f1) -lt $(grep -n '^\$ *$' <<<"$picture" | tail -1 | cut -d: -f1) ]] ||
     fail "the prompt is not below the picture"
+
+# Escape quits from behind the notice too, though the game clock stands still.
+tmx resize-window -t e2e -x 80 -y 25
+run_demo
+tmx resize-window -t e2e -x 60 -y 25
+wait_for 'QUORVEX needs a terminal of 80x12 — this one is 60x25'
+tmx send-keys -t e2e Escape
+expect_exit 0
