@@ -280,8 +280,9 @@ void terminal::suspend() {
     hold();
     continued = 0;
     leavePlay();
-    // When the shell took the terminal back first (it saw a wrapper of ours
-    // stop), restoring it stopped us already, and we are back after fg.
+    // When a script that started us stopped first, the shell took the terminal
+    // back before we restored it; restoring it then stopped us, and we are back
+    // after fg already.
     if (!continued) {
         struct sigaction stop {};
         stop.sa_handler = SIG_DFL;
