@@ -23,9 +23,11 @@ namespace {
 constexpr std::size_t READ_CAP = std::size_t{32} << 20;
 // Bytes of row strings one stage may take.
 constexpr long long GRID_CAP = 16ll << 20;
-constexpr long MAX_ROWS = 65535;
-// scCols + 2 is a 16-bit row string length.
-constexpr long MAX_COLS = 65533;
+// Cells are addressed by signed 16-bit coordinates, and random placement
+// draws from 0 to 32767: a wider or taller grid would hold cells that no
+// actor can stand on, and a free cell among them only could never be found.
+constexpr long MAX_ROWS = 32767;
+constexpr long MAX_COLS = 32767;
 
 struct fileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }

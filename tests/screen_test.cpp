@@ -181,10 +181,10 @@ TEST_F(screenTest, RefusesFilesItCannotPlay) {
         {"zero columns", "5 0\n\n\n", empty},
         {"negative rows", "-3 5\n", empty},
         {"negative columns", "3 -0x5\n", empty},
-        {"rows past 16 bits", "65536 3\n", tooLarge},
-        {"row string past 16 bits", "3 65534\n", tooLarge},
+        {"rows past signed 16 bits", "32768 3\n", tooLarge},
+        {"columns past signed 16 bits", "3 32768\n", tooLarge},
         {"counts that wrap to small ones", "0x100000001 3\n # \n", tooLarge},
-        {"too many cells", "65535 65533\n", tooLarge},
+        {"too many cells", "32767 32767\n", tooLarge},
         {"all wall", "2 3\n###\n###\n", noFree},
         {"no grid lines", "2 3\n", noFree},
         {"space only outside the grid", "1 2\n## \n", noFree},
@@ -300,6 +300,17 @@ TEST_F(screenTest, RandomCellIsTheOnlyFreeOne) {
         EXPECT_EQ(x, 2);
         EXPECT_EQ(y, 1);
     }
+}
+
+TEST_F(screenTest, RandomCellReachesTheFarEndOfTheWidestGrid) {
+    // The widest grid the game plays; its one free cell is the last column.
+    write("stage_1.txt", "1 32767\n" + std::string(32766, '#') + " \n");
+    screenCls scrn;
+    std::int16_t x = -1;
+    std::int16_t y = -1;
+    scrn.getRndCoords(x, y);
+    EXPECT_EQ(x, 32766);
+    EXPECT_EQ(y, 0);
 }
 
 TEST_F(screenTest, RandomCellTakesXFromTheFirstDraw) {
