@@ -51,7 +51,8 @@ class virtualDevice : public device {
     void scriptKey(std::int32_t at, int code);
     void scriptKeys(std::int32_t at, const std::string& codes);
 
-    // Called at every pump, after scripted keys were delivered: one call per key test.
+    // Called at every pump, after scripted keys were delivered: once per key test,
+    // and once more for each key read.
     std::function<void()> onPump;
 
     // The view as text: one string of VIEW_COLS characters for 1-based row r.
