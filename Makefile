@@ -1,10 +1,14 @@
 # The README's commands. Builds go to build/ (and build-san/ for the sanitizer run).
 BUILD   := build
 SAN     := build-san
+FUZZ    := build-fuzz
+# Seconds each fuzz target runs under `make fuzz`; `make test` gives each 25.
+FUZZ_SECONDS ?= 600
+BENCH   := build-bench
 JOBS    := $(shell nproc 2>/dev/null || echo 2)
 GEN     := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all play test clean
+.PHONY: all play test fuzz bench clean
 
 all:
 	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -18,6 +22,21 @@ test: all
 	cmake -S . -B $(SAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON
 	cmake --build $(SAN) -j $(JOBS)
 	ctest --test-dir $(SAN) --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz FUZZ_SECONDS=25
+
+# The fuzz targets, built with clang's libFuzzer, ASan and UBSan.
+fuzz:
+	cmake -S . -B $(FUZZ) $(GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DQUORVEX_FUZZ=ON -DQUORVEX_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_stage fuzz_console
+	ctest --test-dir $(FUZZ) --output-on-failure -L fuzz -j $(JOBS)
+
+# Release build without sanitizers; every benchmark prints its figures beside their targets.
+bench:
+	cmake -S . -B $(BENCH) $(GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUORVEX_BENCH=ON
+	cmake --build $(BENCH) -j $(JOBS) --target quorvex quorvex_micro quorvex_runs
+	$(BENCH)/bench/quorvex_micro
+	$(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages
 
 clean:
-	rm -rf $(BUILD) $(SAN)
+	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH)

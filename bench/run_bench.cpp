@@ -1,0 +1,583 @@
+// Scripted games, measured: the main loop's pass time, the actors' pacing and
+// the terminal output of a game on a pseudo-terminal, the latency of keys, of
+// Escape and of the first picture of the real program, and its memory.
+//
+// Games on the pseudo-terminal run in a child process that plays through the
+// real terminal device, watched by the probe; the parent types the keys and
+// reads the terminal's other end all the time, as a terminal emulator would.
+#include "probe.h"
+#include "term_screen.h"
+#include "terminal.h"
+#include "virtual_device.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace bench;
+namespace fs = std::filesystem;
+
+constexpr char ESC = 0x1B;
+
+struct options {
+    std::string game;
+    fs::path stages = "stages";
+    double passSeconds = 5;
+    double playSeconds = 20;
+    int starts = 20;
+};
+
+double ms(std::int64_t ns) {
+    return static_cast<double>(ns) / 1e6;
+}
+
+// A scratch directory holding the bundled stages, stage 1 replaced by stage
+// `first` when that is another one.
+class stageDir {
+  public:
+    stageDir(const fs::path& from, int first) {
+        std::string pattern = (fs::temp_directory_path() / "quorvex_bench_XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        dir = pattern;
+        for (int n = 1; n <= 9; ++n) {
+            const std::string name = "stage_" + std::to_string(n) + ".txt";
+            fs::copy_file(from / name, dir / name);
+        }
+        if (first != 1) {
+            fs::copy_file(from / ("stage_" + std::to_string(first) + ".txt"), dir / "stage_1.txt",
+                          fs::copy_options::overwrite_existing);
+        }
+    }
+    ~stageDir() { fs::remove_all(dir); }
+    stageDir(const stageDir&) = delete;
+    stageDir& operator=(const stageDir&) = delete;
+
+    // The maze rows of stage 1, as the file has them.
+    std::vector<std::string> firstMaze() const {
+        std::ifstream in(dir / "stage_1.txt");
+        std::string line;
+        std::getline(in, line);
+        std::vector<std::string> rows;
+        while (std::getline(in, line)) {
+            rows.push_back(line);
+        }
+        return rows;
+    }
+
+    fs::path dir;
+};
+
+// The player: a new course every 600 ms round the compass, shots between.
+struct keyPress {
+    std::int64_t atMs;
+    char code;
+};
+
+std::vector<keyPress> script(std::int64_t untilMs) {
+    std::vector<keyPress> keys;
+    for (int k = 0;; ++k) {
+        const std::int64_t at = 300 + 150 * k;
+        if (at >= untilMs) {
+            return keys;
+        }
+        keys.push_back({at, k % 4 == 0 ? "dsaw"[(k / 4) % 4] : ' '});
+    }
+}
+
+// The virtual console on the real clock, so that a game there keeps the pace it has on a terminal.
+class realTimeDevice final : public console::virtualDevice {
+  public:
+    std::int32_t clock() override {
+        setClock(elapsed());
+        return virtualDevice::clock();
+    }
+    void pump(console::keyQueue& keys) override {
+        setClock(elapsed());
+        virtualDevice::pump(keys);
+    }
+
+  private:
+    std::int32_t elapsed() const {
+        return static_cast<std::int32_t>((monoNs() - start) / 1'000'000);
+    }
+    std::int64_t start = monoNs();
+};
+
+// One game, played in this (child) process until the game or the script ends it.
+[[noreturn]] void play(console::device& inner, bool detailed, std::time_t seed, const fs::path& dir,
+                       const fs::path& reportPath) {
+    if (chdir(dir.c_str()) != 0) {
+        _exit(120);
+    }
+    const int fd = ::open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    static probeDevice* probe = new probeDevice(inner, detailed, seed);
+    console::useDevice(probe);
+    try {
+        gameCls game(gameCls::setUpOnly);
+        probe->watch(&game, fd);
+        game.loop();
+    } catch (const console::exitCalled&) {
+        _exit(0);
+    }
+}
+
+struct gameResult {
+    report r;
+    bool reported = false;
+    // When each scripted key was sent, Escape not included.
+    std::vector<std::int64_t> sentNs;
+};
+
+bool readReport(const fs::path& path, report& r) {
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(&r), sizeof r);
+    return in.gcount() == static_cast<std::streamsize>(sizeof r);
+}
+
+// A game on a pseudo-terminal of 80x25 whose other end is read all the time.
+gameResult onTerminal(const fs::path& dir, bool detailed, std::time_t seed, std::int64_t playMs) {
+    const fs::path reportPath = dir / "report.bin";
+    fs::remove(reportPath);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) {
+        std::perror("forkpty");
+        std::exit(1);
+    }
+    if (pid == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        play(console::terminalDevice(), detailed, seed, dir, reportPath);
+    }
+    gameResult out;
+    const std::int64_t start = monoNs();
+    const std::vector<keyPress> keys = script(playMs);
+    std::size_t next = 0;
+    bool escapeSent = false;
+    char buf[65536];
+    for (;;) {
+        const std::int64_t nowMs = (monoNs() - start) / 1'000'000;
+        if (!escapeSent) {
+            while (next < keys.size() && keys[next].atMs <= nowMs) {
+                out.sentNs.push_back(monoNs());
+                (void)::write(master, &keys[next].code, 1);
+                ++next;
+            }
+            if (nowMs >= playMs) {
+                (void)::write(master, &ESC, 1);
+                escapeSent = true;
+            }
+        }
+        pollfd in{master, POLLIN, 0};
+        if (::poll(&in, 1, 1) <= 0) {
+            continue;
+        }
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0 && errno != EINTR) {
+            break;
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ::close(master);
+    out.reported = readReport(reportPath, out.r);
+    return out;
+}
+
+// A game on the virtual console, keys scripted on its clock.
+gameResult onVirtual(const fs::path& dir, std::time_t seed, std::int64_t playMs) {
+    const fs::path reportPath = dir / "report.bin";
+    fs::remove(reportPath);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        realTimeDevice* dev = new realTimeDevice;
+        dev->install();
+        for (const keyPress& k : script(playMs)) {
+            dev->scriptKey(static_cast<std::int32_t>(k.atMs), k.code);
+        }
+        dev->scriptKey(static_cast<std::int32_t>(playMs), ESC);
+        play(*dev, false, seed, dir, reportPath);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    gameResult out;
+    out.reported = readReport(reportPath, out.r);
+    return out;
+}
+
+// Games one after another until their play adds up to the time asked for.
+struct totals {
+    report r;
+    int games = 0;
+    std::vector<double> keyUs;
+    std::int64_t keysLate = 0;
+};
+
+template <typename Run> totals playFor(double seconds, Run run) {
+    totals t;
+    const auto wanted = static_cast<std::int64_t>(seconds * 1e9);
+    while (t.r.playNs < wanted && t.games < 100) {
+        const std::int64_t leftMs = (wanted - t.r.playNs) / 1'000'000 + 50;
+        gameResult g = run(static_cast<std::time_t>(1998 + t.games), leftMs);
+        ++t.games;
+        if (!g.reported) {
+            std::fprintf(stderr, "a game ended without its report\n");
+            continue;
+        }
+        report& a = t.r;
+        const report& b = g.r;
+        a.passes += b.passes;
+        a.playNs += b.playNs;
+        a.kbhitCalls += b.kbhitCalls;
+        a.mostCallsPerKbhit = std::max(a.mostCallsPerKbhit, b.mostCallsPerKbhit);
+        a.passesAllocating += b.passesAllocating;
+        a.allocsInPasses += b.allocsInPasses;
+        a.stageChanges += b.stageChanges;
+        a.stageChangeBytes += b.stageChangeBytes;
+        for (int k = 0; k < KINDS; ++k) {
+            a.late[k].merge(b.late[k]);
+        }
+        a.writes += b.writes;
+        a.writeBytes += b.writeBytes;
+        a.changedPasses += b.changedPasses;
+        a.changedOneWrite += b.changedOneWrite;
+        a.changedMoreWrites += b.changedMoreWrites;
+        a.changedNoWrite += b.changedNoWrite;
+        a.unchangedWithWrite += b.unchangedWithWrite;
+        a.bellPasses += b.bellPasses;
+        a.bellPassWrites += b.bellPassWrites;
+        a.naiveWrites += b.naiveWrites;
+        a.naiveBytes += b.naiveBytes;
+        a.lowerBytes += b.lowerBytes;
+        const std::size_t paired = std::min<std::size_t>(g.sentNs.size(), b.keys);
+        for (std::size_t i = 0; i < paired; ++i) {
+            t.keyUs.push_back(static_cast<double>(b.keyNs[i] - g.sentNs[i]) / 1e3);
+            t.keysLate += b.keyLate[i] ? 1 : 0;
+        }
+    }
+    return t;
+}
+
+double quantile(std::vector<double> v, double p) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
+    return v[std::min(i, v.size() - 1)];
+}
+
+// ---- The real program -------------------------------------------------------
+
+struct startResult {
+    double firstPictureMs = -1;
+    double escapeMs = -1;
+    long peakRssKb = 0;
+};
+
+// Every maze cell in place, the status line, one ship and five aliens on free cells.
+bool firstPictureComplete(const termScreen& s, const std::vector<std::string>& maze) {
+    int ships = 0;
+    int aliens = 0;
+    for (std::size_t r = 0; r < maze.size(); ++r) {
+        for (int c = 0; c < 80; ++c) {
+            const char want = c < static_cast<int>(maze[r].size()) ? maze[r][c] : ' ';
+            const char32_t got = s.at(c, static_cast<int>(r));
+            if (got == static_cast<unsigned char>(want)) {
+                continue;
+            }
+            if (want != ' ' || (got != U'S' && got != U'A')) {
+                return false;
+            }
+            (got == U'S' ? ships : aliens)++;
+        }
+    }
+    return ships == 1 && aliens == 5 &&
+           s.row(static_cast<int>(maze.size())).rfind("Lives = 3; Score = 0; Stage = 1", 0) == 0;
+}
+
+// Starts the program, waits for its first picture, then quits it with Escape.
+startResult startAndQuit(const options& o, const stageDir& stages) {
+    const std::vector<std::string> maze = stages.firstMaze();
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1;
+    const std::int64_t start = monoNs();
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) {
+        std::perror("forkpty");
+        std::exit(1);
+    }
+    if (pid == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        if (chdir(stages.dir.c_str()) == 0) {
+            execl(o.game.c_str(), o.game.c_str(), static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    startResult out;
+    termScreen screen(80, 25);
+    char buf[65536];
+    std::int64_t escapeAt = 0;
+    for (;;) {
+        const std::int64_t now = monoNs();
+        if (escapeAt == 0 && now - start > 300'000'000) {
+            escapeAt = monoNs();
+            (void)::write(master, &ESC, 1);
+        }
+        pollfd in{master, POLLIN, 0};
+        if (::poll(&in, 1, 1) <= 0) {
+            continue;
+        }
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0 && errno != EINTR) {
+            break;
+        }
+        if (n > 0 && out.firstPictureMs < 0) {
+            screen.feed(buf, static_cast<std::size_t>(n));
+            if (firstPictureComplete(screen, maze)) {
+                out.firstPictureMs = ms(monoNs() - start);
+            }
+        }
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    out.escapeMs = ms(monoNs() - escapeAt);
+    out.peakRssKb = usage.ru_maxrss;
+    ::close(master);
+    return out;
+}
+
+// ---- Printing -----------------------------------------------------------------
+
+void heading(const char* text) {
+    std::printf("\n%s\n", text);
+}
+
+void figure(const char* what, const std::string& value, const char* target) {
+    std::printf("  %-52s %18s   %s\n", what, value.c_str(), target);
+}
+
+std::string fmt(const char* f, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, f, v);
+    return text;
+}
+
+double perSecond(std::int64_t n, const report& r) {
+    return static_cast<double>(n) / (static_cast<double>(r.playNs) / 1e9);
+}
+
+void passFigures(const char* what, const totals& t) {
+    const report& r = t.r;
+    figure(what, fmt("%.0f ns/pass", static_cast<double>(r.playNs) / static_cast<double>(r.passes)),
+           "target <= 1000 ns (terminal)");
+    figure("  passes, games, seconds of play",
+           fmt("%.0f", static_cast<double>(r.passes)) + ", " + std::to_string(t.games) + ", " +
+               fmt("%.1f s", static_cast<double>(r.playNs) / 1e9),
+           "");
+}
+
+void mainLoop(const options& o, const stageDir& stage1) {
+    heading("(1) Main-loop pass, scripted stage-1 game (ship moving and firing, five aliens)");
+    const totals term = playFor(o.passSeconds, [&](std::time_t seed, std::int64_t leftMs) {
+        return onTerminal(stage1.dir, false, seed, leftMs);
+    });
+    passFigures("(a) terminal device on a pty read continuously", term);
+    figure("  read/poll calls per kbhit, mean",
+           fmt("%.3f", static_cast<double>(term.r.kbhitCalls) / static_cast<double>(term.r.passes)),
+           "target <= 1");
+    figure("  read/poll calls in one kbhit, most", std::to_string(term.r.mostCallsPerKbhit),
+           "target <= 1");
+    figure("  passes that allocated (no stage change)", std::to_string(term.r.passesAllocating),
+           "target 0");
+    const totals virt = playFor(o.passSeconds, [&](std::time_t seed, std::int64_t leftMs) {
+        return onVirtual(stage1.dir, seed, leftMs);
+    });
+    passFigures("(b) virtual device", virt);
+    figure("  passes that allocated (no stage change)", std::to_string(virt.r.passesAllocating),
+           "target 0");
+}
+
+void paced(const options& o, const stageDir& stage1) {
+    const totals t = playFor(o.playSeconds, [&](std::time_t seed, std::int64_t leftMs) {
+        return onTerminal(stage1.dir, true, seed, leftMs);
+    });
+    const report& r = t.r;
+    heading("(2) Pacing on the real clock, pty, lateness beyond the interval (ms)");
+    figure("seconds of play, games",
+           fmt("%.1f s", static_cast<double>(r.playNs) / 1e9) + ", " + std::to_string(t.games), "");
+    const char* names[KINDS] = {"ship (100 ms)", "bullet (50 ms)", "alien (200 ms)"};
+    const double intervals[KINDS] = {100, 50, 200};
+    for (int k = 0; k < KINDS; ++k) {
+        const lateness& l = r.late[k];
+        char text[160];
+        std::snprintf(text, sizeof text, "%lld moves, p50 %d, p99 %d, max %d",
+                      static_cast<long long>(l.moves), l.percentile(0.5), l.percentile(0.99),
+                      l.max);
+        figure(names[k], text, "target p99 <= 1, max <= 5");
+        // Each move restarts the interval from its own reading, so the rate is
+        // one move per interval plus the mean lateness.
+        const double rate = 1000.0 / (intervals[k] + l.mean());
+        const double nominal = 1000.0 / intervals[k];
+        std::snprintf(text, sizeof text, "%.3f/s of %.0f/s (%+.2f %%)", rate, nominal,
+                      (rate / nominal - 1) * 100);
+        figure("  moves per second, per actor", text, "target within 1 %");
+    }
+
+    heading("(3) Terminal output over the same run");
+    const double bytes = perSecond(r.writeBytes, r);
+    const double writes = perSecond(r.writes, r);
+    const double naive = perSecond(r.naiveBytes, r);
+    const double lower = perSecond(r.lowerBytes, r);
+    figure("bytes/s written", fmt("%.0f", bytes), "");
+    figure("  naive writer (a move and glyph per console write)", fmt("%.0f", naive), "");
+    figure("  lower bound (changed cells, shortest moves)", fmt("%.0f", lower), "");
+    figure("  against the naive writer", fmt("%.3fx", bytes / naive), "target <= 0.25x");
+    figure("  against the lower bound", fmt("%.3fx", bytes / lower), "target <= 1.2x");
+    figure("write calls/s", fmt("%.1f", writes), "");
+    figure("  naive writer", fmt("%.1f", perSecond(r.naiveWrites, r)), "");
+    figure("  passes that changed the picture, per second",
+           fmt("%.1f", perSecond(r.changedPasses, r)), "");
+    figure("  changed passes with exactly one write",
+           std::to_string(r.changedOneWrite) + " of " + std::to_string(r.changedPasses),
+           "target all");
+    figure("  changed passes with more writes / none",
+           std::to_string(r.changedMoreWrites) + " / " + std::to_string(r.changedNoWrite),
+           "target 0 / 0");
+    figure("  unchanged passes with a write", std::to_string(r.unchangedWithWrite), "target 0");
+    figure("  passes with a bell, their writes",
+           std::to_string(r.bellPasses) + ", " + std::to_string(r.bellPassWrites), "");
+
+    heading("(4) Latency");
+    figure("key byte sent to its key in the queue, p50 / max",
+           fmt("%.0f", quantile(t.keyUs, 0.5)) + " / " + fmt("%.0f us", quantile(t.keyUs, 1.0)),
+           "");
+    figure("  keys only reported by a later kbhit than read them",
+           std::to_string(t.keysLate) + " of " + std::to_string(t.keyUs.size()),
+           "target 0 (same pass)");
+    figure("  ns per pass while observed",
+           fmt("%.0f", static_cast<double>(r.playNs) / static_cast<double>(r.passes)), "");
+}
+
+void starts(const options& o, const stageDir& stage1, const stageDir& stage9) {
+    struct which {
+        const char* name;
+        const stageDir& dir;
+        std::vector<double> first, escape;
+        long rss = 0;
+    } runs[] = {{"stage 1 (17x51)", stage1, {}, {}},
+                {"stage 9 maze (23x79) as stage 1", stage9, {}, {}}};
+    for (which& w : runs) {
+        for (int i = 0; i < o.starts; ++i) {
+            const startResult s = startAndQuit(o, w.dir);
+            if (s.firstPictureMs >= 0) {
+                w.first.push_back(s.firstPictureMs);
+            }
+            w.escape.push_back(s.escapeMs);
+            w.rss = std::max(w.rss, s.peakRssKb);
+        }
+    }
+    for (which& w : runs) {
+        std::printf("  the real program, %s, %d starts:\n", w.name, o.starts);
+        figure("start to complete first picture, p50 / max",
+               fmt("%.2f", quantile(w.first, 0.5)) + " / " + fmt("%.2f ms", quantile(w.first, 1.0)),
+               "target <= 20 ms (23x79)");
+        figure("  starts whose picture was told complete", std::to_string(w.first.size()),
+               "(an alien on the ship or on another hides one)");
+        figure("lone Escape to process end, p50 / max",
+               fmt("%.2f", quantile(w.escape, 0.5)) + " / " +
+                   fmt("%.2f ms", quantile(w.escape, 1.0)),
+               "target <= 30 + 5 ms");
+    }
+    heading("(6) Memory");
+    for (which& w : runs) {
+        figure((std::string("peak RSS, real program, ") + w.name).c_str(),
+               fmt("%.2f MiB", static_cast<double>(w.rss) / 1024), "target <= 4 MiB");
+    }
+}
+
+void stageChanges(const stageDir& stages) {
+    // In this process, on the virtual console: the game's own stage progression, stage by stage.
+    if (chdir(stages.dir.c_str()) != 0) {
+        return;
+    }
+    console::virtualDevice dev(1);
+    dev.install();
+    gameCls game(gameCls::setUpOnly);
+    std::string text;
+    std::int64_t total = 0;
+    for (int s = 2; s <= 9; ++s) {
+        const std::int64_t before = calls.allocBytes;
+        const std::int64_t count = calls.allocs;
+        game.NextStage();
+        total += calls.allocBytes - before;
+        text += std::to_string(calls.allocBytes - before) + "/" +
+                std::to_string(calls.allocs - count) + " ";
+    }
+    figure("bytes/allocations per stage change, stages 2..9", "", "");
+    std::printf("    %s\n", text.c_str());
+    figure("  mean bytes per stage change", fmt("%.0f", static_cast<double>(total) / 8), "");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        if (key == "--game") {
+            o.game = argv[i + 1];
+        } else if (key == "--stages") {
+            o.stages = argv[i + 1];
+        } else if (key == "--play") {
+            o.playSeconds = std::atof(argv[i + 1]);
+        } else if (key == "--pass") {
+            o.passSeconds = std::atof(argv[i + 1]);
+        } else if (key == "--starts") {
+            o.starts = std::atoi(argv[i + 1]);
+        }
+    }
+    if (o.game.empty()) {
+        std::fprintf(stderr,
+                     "usage: %s --game PROGRAM [--stages DIR] [--play S] [--pass S] [--starts N]\n",
+                     argv[0]);
+        return 2;
+    }
+    o.stages = fs::absolute(o.stages);
+    o.game = fs::absolute(o.game).string();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const stageDir stage1(o.stages, 1);
+    const stageDir stage9(o.stages, 9);
+    std::printf("QUORVEX scripted runs on %ld cores\n", sysconf(_SC_NPROCESSORS_ONLN));
+    mainLoop(o, stage1);
+    paced(o, stage1);
+    starts(o, stage1, stage9);
+    stageChanges(stage1);
+    return 0;
+}
