@@ -117,8 +117,17 @@ textModel model;
 keyQueue keys;
 device* current = nullptr;
 bool opened = false;
+// Drawing (or a bell) the device has not been handed yet.
 bool dirty = false;
+// Whether a clock reading has been taken since, and which.
+bool stamped = false;
+std::int32_t pendingSince = 0;
 std::uint32_t randState = 0;
+
+// Drawing waits for the key test that ends the pass, so a pass reaches the
+// terminal as one write. A wait that only reads the clock still shows it
+// once the readings have moved on by more than a millisecond.
+constexpr std::int32_t MOST_PENDING_MS = 1;
 
 device& dev() {
     return currentDevice();
@@ -133,16 +142,17 @@ void ensureOpen() {
 
 void flush() {
     if (dirty) {
-        dirty = false;
+        dirty = stamped = false;
         dev().present(model);
     }
 }
 
 void writeByte(unsigned char b) {
     if (b == '\a') {
-        // The bell sounds after what was drawn before it.
+        // The bell sounds after what was drawn before it, and goes out with what follows.
         flush();
         dev().bell();
+        dirty = true;
         return;
     }
     if (model.write(b)) {
@@ -242,8 +252,21 @@ int tolower(int c) {
 }
 
 std::int32_t clock() {
-    flush();
-    return dev().clock();
+    const std::int32_t now = dev().clock();
+    if (!dirty) {
+        return now;
+    }
+    if (!stamped) {
+        stamped = true;
+        pendingSince = now;
+    } else if (static_cast<std::int32_t>(static_cast<std::uint32_t>(now) -
+                                         static_cast<std::uint32_t>(pendingSince)) >
+               MOST_PENDING_MS) {
+        flush();
+        // Handing it over may have taken a while.
+        return dev().clock();
+    }
+    return now;
 }
 
 std::time_t time(std::time_t* t) {
@@ -285,7 +308,7 @@ void reset() {
     model.clear();
     keys.clear();
     opened = false;
-    dirty = false;
+    dirty = stamped = false;
     randState = 0;
 }
 

@@ -4,8 +4,9 @@
 // view of 80x25 onto it with a cursor. Game code writes bytes at the cursor and
 // reads keys from a queue of at most 64 codes; it never sees how they get to a
 // screen. That is the business of a device: the real terminal for the program,
-// a virtual one in tests. Drawing is handed to the device at the latest when
-// the game next reads the clock or the keyboard, so a whole pass shows at once.
+// a virtual one in tests. Drawing is handed to the device at the next key test
+// or exit, so a whole pass shows at once, or when it has waited through more
+// than a millisecond of clock readings, so a wait on the clock alone shows it too.
 #pragma once
 
 #include <cstdint>
@@ -83,9 +84,11 @@ class device {
     virtual void pump(keyQueue& keys) = 0;
     // Wait until pump may have something new; used by getch while the queue is empty.
     virtual void waitForInput() = 0;
-    // Show the view as it is now; called only when it changed since the last call.
+    // Show the view as it is now; called only when it changed, or the bell
+    // rang, since the last call.
     virtual void present(const viewModel& view) = 0;
-    // The bell byte was written, in order with the drawing around it.
+    // The bell byte was written, after the drawing before it was presented;
+    // it may wait for the next present.
     virtual void bell() = 0;
     [[noreturn]] virtual void exit(int status) = 0;
 };

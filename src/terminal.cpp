@@ -194,8 +194,6 @@ void terminal::release() {
 }
 
 std::int32_t terminal::clock() {
-    // A bell rung after the last drawing goes out before the game goes on.
-    send();
     return gameTime();
 }
 

@@ -176,19 +176,61 @@ TEST_F(ConsoleTest, DeviceOpensAtTheFirstOutputOrKeyCallOnly) {
     EXPECT_TRUE(dev.opened);
 }
 
-TEST_F(ConsoleTest, DrawingReachesTheDeviceWhenTheGameNextReadsClockOrKeys) {
-    write("abc");
-    console::gotoxy(1, 2);
-    write("def");
-    EXPECT_EQ(dev.presents, 0);
-    console::clock();
-    EXPECT_EQ(dev.presents, 1);
-    console::clock();
-    console::kbhit();
-    EXPECT_EQ(dev.presents, 1);
-    write("g");
-    console::kbhit();
-    EXPECT_EQ(dev.presents, 2);
+TEST_F(ConsoleTest, DrawingReachesTheDeviceAtTheKeyTestOrAfterAMillisecondOfReadings) {
+    struct Case {
+        const char* name;
+        // w: draw a cell, b: ring the bell, c: read the clock, +: clock on by 1 ms,
+        // k: kbhit, g: getch, x: exit.
+        const char* steps;
+        int presents;
+    };
+    const Case cases[] = {
+        {"a key test hands drawing over", "wk", 1},
+        {"so does reading a key", "wg", 1},
+        {"so does exit", "wx", 1},
+        {"nothing drawn, nothing handed over", "ck+c++ck", 0},
+        {"readings in the same millisecond keep it", "wcccc", 0},
+        {"readings a millisecond apart keep it", "wc+c", 0},
+        {"readings more than a millisecond apart hand it over", "wc++c", 1},
+        {"the wait counts from the first reading after the drawing", "c++wc+c", 0},
+        {"drawing handed over is not handed again", "wc++cc++ck", 1},
+        {"drawing after a handover waits afresh", "wc++cwc+c", 1},
+        {"a bell hands over what was drawn before it", "wb", 1},
+        {"the bell itself goes out at the next key test", "wbwk", 2},
+        {"a bell alone waits as drawing does", "bc+cc+c", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev.install();
+        dev.presents = 0;
+        dev.scriptKey(0, 'q');
+        for (const char* step = c.steps; *step != '\0'; ++step) {
+            switch (*step) {
+            case 'w':
+                write("#");
+                break;
+            case 'b':
+                write("\a");
+                break;
+            case 'c':
+                console::clock();
+                break;
+            case '+':
+                dev.advance(1);
+                break;
+            case 'k':
+                console::kbhit();
+                break;
+            case 'g':
+                console::getch();
+                break;
+            case 'x':
+                EXPECT_THROW(console::exit(0), console::exitCalled);
+                break;
+            }
+        }
+        EXPECT_EQ(dev.presents, c.presents);
+    }
 }
 
 TEST_F(ConsoleTest, GeneratorFollowsItsFormula) {
