@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -34,6 +35,9 @@ volatile std::sig_atomic_t quitRequested = 0;
 volatile std::sig_atomic_t stopRequested = 0;
 volatile std::sig_atomic_t continued = 0;
 volatile std::sig_atomic_t resized = 0;
+// Set when the terminal tells of input (SIGIO), so that a key test costs no
+// system call while nobody types.
+volatile std::sig_atomic_t inputArrived = 1;
 
 extern "C" void onQuit(int) {
     quitRequested = 1;
@@ -47,6 +51,9 @@ extern "C" void onContinue(int) {
 extern "C" void onResize(int) {
     resized = 1;
 }
+extern "C" void onInput(int) {
+    inputArrived = 1;
+}
 
 // Alternate screen, plain attributes, cursor hidden; and back.
 constexpr std::string_view ENTER = "\x1b[?1049h\x1b[0m\x1b[?25l";
@@ -54,6 +61,9 @@ constexpr std::string_view LEAVE = "\x1b[?25h\x1b[?1049l";
 
 // How long getch sleeps at most between looks at the signal flags.
 constexpr int WAIT_MS = 100;
+// The terminal is read at least this often even untold, so that one that
+// went away is noticed.
+constexpr std::int64_t READ_ANYWAY_MS = 10;
 
 // Nothing there to write: a hung-up or vanished terminal.
 bool gone(int err) {
@@ -110,6 +120,8 @@ class terminal final : public device {
     bool enterPlay();
     void leavePlay();
     void measure();
+    // Have the terminal signal input, or stop it; without the signal every key test reads.
+    void signalInput(bool on);
     void show(const viewModel& view);
     void showNotice(const viewModel& view);
 
@@ -120,6 +132,9 @@ class terminal final : public device {
     [[noreturn]] void lost();
 
     bool opened = false;
+    int savedFlags = -1;
+    bool inputSignalled = false;
+    std::int64_t lastRead = 0;
     termios saved{};
     termios raw{};
     renderer screen;
@@ -158,7 +173,9 @@ void terminal::open() {
     onSignal(SIGTSTP, onStop);
     onSignal(SIGCONT, onContinue);
     onSignal(SIGWINCH, onResize);
+    onSignal(SIGIO, onInput);
     onSignal(SIGPIPE, SIG_IGN);
+    savedFlags = fcntl(STDIN_FILENO, F_GETFL);
 
     if (!enterPlay()) {
         tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
@@ -200,14 +217,21 @@ std::int32_t terminal::clock() {
 void terminal::pump(keyQueue& keys) {
     handleSignals();
     send();
-    unsigned char bytes[256];
-    const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
-    if (n < 0 && gone(errno)) {
-        lost();
-    }
-    const std::int32_t now = keyTime();
-    for (ssize_t i = 0; i < n; ++i) {
-        decoder.feed(bytes[i], now, keys);
+    const std::int64_t at = sinceStart();
+    // keyTime() as of this moment.
+    const auto now = static_cast<std::int32_t>(at);
+    if (inputArrived || !inputSignalled || at - lastRead >= READ_ANYWAY_MS) {
+        // Cleared before the read: input that comes during it signals again.
+        inputArrived = 0;
+        lastRead = at;
+        unsigned char bytes[256];
+        const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n < 0 && gone(errno)) {
+            lost();
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            decoder.feed(bytes[i], now, keys);
+        }
     }
     decoder.idle(now, keys);
 }
@@ -238,6 +262,7 @@ void terminal::bell() {
 
 void terminal::exit(int status) {
     if (opened) {
+        signalInput(false);
         makeRoom(LEAVE.size() + renderer::MOST_PER_DRAW);
         screen.add(LEAVE);
         screen.picture(view());
@@ -311,14 +336,26 @@ bool terminal::enterPlay() {
     }
     makeRoom(ENTER.size());
     screen.add(ENTER);
+    signalInput(true);
     return true;
 }
 
 void terminal::leavePlay() {
+    signalInput(false);
     makeRoom(LEAVE.size());
     screen.add(LEAVE);
     send();
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
+}
+
+void terminal::signalInput(bool on) {
+    // The flags belong to the terminal's open file, which the shell shares: put them back.
+    inputSignalled = on && savedFlags >= 0 && fcntl(STDIN_FILENO, F_SETOWN, getpid()) == 0 &&
+                     fcntl(STDIN_FILENO, F_SETFL, savedFlags | O_ASYNC) == 0;
+    if (!inputSignalled && savedFlags >= 0) {
+        fcntl(STDIN_FILENO, F_SETFL, savedFlags);
+    }
+    inputArrived = 1;
 }
 
 void terminal::measure() {
@@ -401,6 +438,7 @@ void terminal::makeRoom(std::size_t n) {
 }
 
 void terminal::lost() {
+    signalInput(false);
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     ::_exit(255);
 }
