@@ -10,6 +10,8 @@
 namespace console {
 namespace {
 
+constexpr unsigned char BLANK = ' ';
+
 int digits(int n) {
     int d = 1;
     while (n >= 10) {
@@ -59,7 +61,7 @@ void renderer::useUtf8(bool on) {
 
 void renderer::clear() {
     add("\x1b[H\x1b[2J");
-    std::memset(shown, alike[' '], sizeof shown);
+    std::memset(shown, alike[BLANK], sizeof shown);
     known = true;
     curCol = curRow = 1;
 }
@@ -87,7 +89,7 @@ void renderer::draw(const viewModel& view, int shownRows) {
 void renderer::picture(const viewModel& view) {
     for (int r = 0; r < view.rowsInUse(); ++r) {
         int end = VIEW_COLS;
-        while (end > 0 && alike[view.cell(end - 1, r)] == alike[' ']) {
+        while (end > 0 && alike[view.cell(end - 1, r)] == alike[BLANK]) {
             --end;
         }
         for (int c = 0; c < end; ++c) {

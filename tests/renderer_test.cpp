@@ -1,10 +1,10 @@
 #include "glyphs.h"
 #include "renderer.h"
+#include "terminal_emulator.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -33,139 +33,16 @@ struct fakeView final : console::viewModel {
     int used = 0;
 };
 
-// A terminal of the kind the renderer talks to, knowing only what it should
-// ever need: cursor moves, clearing, and printable text. Anything else it is
-// sent fails the test, and so does a move off its screen.
-class emulator {
-  public:
-    emulator(int rows, bool utf8) : rows(rows), utf8(utf8), screen(rows, row(VIEW_COLS, " ")) {}
-
-    void run(std::string_view out) {
-        written = 0;
-        std::size_t i = 0;
-        while (i < out.size()) {
-            const auto b = static_cast<unsigned char>(out[i]);
-            if (b == 0x1b) {
-                i = sequence(out, i);
-            } else if (b == '\r') {
-                col = 1;
-                pendingWrap = false;
-                ++i;
-            } else if (b == '\n') {
-                moveTo(col, cur + 1);
-                ++i;
-            } else if (b == '\b') {
-                moveTo(col - 1, cur);
-                ++i;
-            } else {
-                i = character(out, i);
-            }
-        }
-    }
-
-    std::string at(int c, int r) const { return screen[r - 1][c - 1]; }
-    // Glyphs written by the last run.
-    int written = 0;
-
-  private:
-    using row = std::vector<std::string>;
-
-    std::size_t sequence(std::string_view out, std::size_t i) {
-        EXPECT_LT(i + 1, out.size());
-        EXPECT_EQ(out[i + 1], '[') << "only CSI sequences are expected";
-        std::size_t j = i + 2;
-        std::vector<int> params{0};
-        while (j < out.size() &&
-               (std::isdigit(static_cast<unsigned char>(out[j])) || out[j] == ';')) {
-            if (out[j] == ';') {
-                params.push_back(0);
-            } else {
-                params.back() = params.back() * 10 + (out[j] - '0');
-            }
-            ++j;
-        }
-        EXPECT_LT(j, out.size()) << "an unfinished sequence";
-        const int n = params[0] == 0 ? 1 : params[0];
-        switch (j < out.size() ? out[j] : '?') {
-        case 'H':
-            moveTo(params.size() > 1 && params[1] > 0 ? params[1] : 1, n);
-            break;
-        case 'A':
-            moveTo(col, cur - n);
-            break;
-        case 'B':
-            moveTo(col, cur + n);
-            break;
-        case 'C':
-            moveTo(col + n, cur);
-            break;
-        case 'D':
-            moveTo(col - n, cur);
-            break;
-        case 'J':
-            EXPECT_EQ(params[0], 2);
-            screen.assign(rows, row(VIEW_COLS, " "));
-            break;
-        default:
-            ADD_FAILURE() << "unexpected sequence " << std::string(out.substr(i, j + 1 - i));
-        }
-        return j + 1;
-    }
-
-    std::size_t character(std::string_view out, std::size_t i) {
-        const auto b = static_cast<unsigned char>(out[i]);
-        std::size_t size = 1;
-        if (utf8 && b >= 0xC2 && b <= 0xEF) {
-            size = b >= 0xE0 ? 3 : 2;
-        } else {
-            EXPECT_TRUE(b >= 0x20 && b < 0x7F) << "raw byte " << int(b) << " sent";
-        }
-        for (std::size_t k = 1; k < size; ++k) {
-            EXPECT_TRUE(i + k < out.size() &&
-                        (static_cast<unsigned char>(out[i + k]) & 0xC0) == 0x80)
-                << "broken UTF-8";
-        }
-        const std::string glyph(out.substr(i, size));
-        if (size == 2) {
-            // Never a C1 control in disguise.
-            const int code = ((b & 0x1F) << 6) | (static_cast<unsigned char>(out[i + 1]) & 0x3F);
-            EXPECT_GE(code, 0xA0) << "C1 control sent";
-        }
-        if (pendingWrap) {
-            col = 1;
-            moveTo(1, cur + 1);
-        }
-        screen[cur - 1][col - 1] = glyph;
-        ++written;
-        if (col == VIEW_COLS) {
-            pendingWrap = true;
-        } else {
-            ++col;
-        }
-        return i + size;
-    }
-
-    void moveTo(int c, int r) {
-        EXPECT_TRUE(c >= 1 && c <= VIEW_COLS && r >= 1 && r <= rows)
-            << "cursor moved off the screen to " << c << "," << r;
-        col = std::clamp(c, 1, VIEW_COLS);
-        cur = std::clamp(r, 1, rows);
-        pendingWrap = false;
-    }
-
-    int rows;
-    bool utf8;
-    std::vector<row> screen;
-    int col = 1;
-    int cur = 1;
-    bool pendingWrap = false;
-};
+// Whatever the terminal is sent that it should never need fails the test.
+terminalEmulator emulator(int rows, bool utf8) {
+    return terminalEmulator(rows, utf8, [](const std::string& what) { ADD_FAILURE() << what; });
+}
 
 std::string glyphOf(unsigned char b, bool utf8) {
     return utf8 ? std::string(console::glyphUtf8(b)) : std::string(1, console::glyphAscii(b));
 }
 
-void expectShows(const emulator& term, const fakeView& view, int rows, bool utf8) {
+void expectShows(const terminalEmulator& term, const fakeView& view, int rows, bool utf8) {
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= VIEW_COLS; ++c) {
             ASSERT_EQ(term.at(c, r), glyphOf(view.cells[r - 1][c - 1], utf8))
@@ -190,7 +67,7 @@ TEST(Renderer, KeepsTheTerminalShowingTheViewWithNoRawByteEverSent) {
          {setting{true, VIEW_ROWS}, setting{false, VIEW_ROWS}, setting{true, 14}}) {
         SCOPED_TRACE(testing::Message() << "utf8 " << s.utf8 << ", " << s.rows << " rows");
         console::renderer screen(s.utf8);
-        emulator term(s.rows, s.utf8);
+        terminalEmulator term = emulator(s.rows, s.utf8);
         fakeView view;
         std::uint32_t seed = 12345;
         const auto next = [&seed](std::uint32_t n) {
@@ -213,7 +90,7 @@ TEST(Renderer, KeepsTheTerminalShowingTheViewWithNoRawByteEverSent) {
 
 TEST(Renderer, SendsOnlyTheCellsThatChanged) {
     console::renderer screen;
-    emulator term(VIEW_ROWS, true);
+    terminalEmulator term = emulator(VIEW_ROWS, true);
     fakeView view;
     view.write(1, 1, "####################");
     view.write(1, 2, "#  S      A        #");

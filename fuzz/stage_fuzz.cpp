@@ -1,0 +1,210 @@
+// Arbitrary bytes as stage_1.txt. The game may refuse a file, with status 1
+// and a message saying why; it must never crash, hang, leak or read outside
+// the grid. A file it takes must read the way the text reader says, and every
+// playfield question must have a sane answer on it.
+#include "screen.h"
+#include "virtual_device.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::filesystem::path scratch;
+
+[[noreturn]] void fault(const char* what, long a = 0, long b = 0) {
+    std::fprintf(stderr, "stage fault: %s (%ld, %ld)\n", what, a, b);
+    std::abort();
+}
+
+// The file as the game should read it, worked out on its own: the text with
+// carriage returns dropped and cut at a Ctrl-Z, the two counts, and each row
+// as the line reader stores it.
+struct expectedGrid {
+    bool counts = false;
+    long rows = 0;
+    long cols = 0;
+    // The rows the text supplies; the ones after them hold nothing.
+    std::vector<std::string> stored;
+    bool anyFree = false;
+
+    explicit expectedGrid(std::string_view bytes) {
+        std::string text;
+        for (const char c : bytes) {
+            if (c == '\x1A') {
+                break;
+            }
+            if (c != '\r') {
+                text.push_back(c);
+            }
+        }
+        // The counts are C integers; std::sscanf stops at the first zero byte,
+        // as the stream reader would not, so the header is read up to it only.
+        int used = 0;
+        counts = std::sscanf(text.c_str(), "%li%li%n", &rows, &cols, &used) == 2;
+        if (!counts || rows <= 0 || cols <= 0 || rows > 32767 || cols > 32767) {
+            return;
+        }
+        std::size_t at = static_cast<std::size_t>(used) + 1;
+        for (long y = 0; y < rows && at < text.size(); ++y) {
+            const std::size_t room = static_cast<std::size_t>(cols) + 1;
+            const std::size_t lineEnd = text.find('\n', at);
+            const std::size_t take =
+                std::min(room, (lineEnd == std::string::npos ? text.size() : lineEnd + 1) - at);
+            stored.push_back(text.substr(at, take));
+            at += take;
+            anyFree =
+                anyFree || stored.back().substr(0, static_cast<std::size_t>(cols)).find(' ') !=
+                               std::string::npos;
+        }
+    }
+
+    int wall(long x, long y) const {
+        if (x < 0 || y < 0 || x >= cols || y >= rows) {
+            return 0xFF;
+        }
+        const std::size_t row = static_cast<std::size_t>(y);
+        if (row >= stored.size() || static_cast<std::size_t>(x) >= stored[row].size()) {
+            return 1;
+        }
+        return stored[row][static_cast<std::size_t>(x)] == ' ' ? 0 : 1;
+    }
+};
+
+int wall(const screenCls& scrn, int x, int y) {
+    return static_cast<unsigned char>(scrn.onWall(x, y));
+}
+
+// Row y on and around the grid: the cells the text supplied, the first ones
+// after them, and the far end of the row; the rest of a row is as its end.
+void checkRow(const screenCls& scrn, const expectedGrid& grid, int y) {
+    const std::size_t row = static_cast<std::size_t>(y);
+    const int supplied =
+        y >= 0 && row < grid.stored.size() ? static_cast<int>(grid.stored[row].size()) : 0;
+    const auto check = [&](int x) {
+        if (wall(scrn, x, y) != grid.wall(x, y)) {
+            fault("wall test disagrees with the file", x, y);
+        }
+    };
+    for (int x = -2; x < supplied + 2; ++x) {
+        check(x);
+    }
+    for (int x = std::max(supplied + 2, scrn.scCols - 2); x < scrn.scCols + 2; ++x) {
+        check(x);
+    }
+}
+
+void checkLoaded(screenCls& scrn, const expectedGrid& grid) {
+    if (!grid.counts || scrn.scRows != grid.rows || scrn.scCols != grid.cols) {
+        fault("counts read differently", scrn.scRows, scrn.scCols);
+    }
+    if (!grid.anyFree) {
+        fault("took a grid without a free cell");
+    }
+    const int rows = scrn.scRows;
+    for (int y = -2; y < static_cast<int>(grid.stored.size()) + 2; ++y) {
+        checkRow(scrn, grid, y);
+    }
+    for (int y = std::max(static_cast<int>(grid.stored.size()) + 2, rows - 2); y < rows + 2; ++y) {
+        checkRow(scrn, grid, y);
+    }
+
+    for (int i = 0; i < 4; ++i) {
+        std::int16_t x = -1;
+        std::int16_t y = -1;
+        scrn.getRndCoords(x, y);
+        if (wall(scrn, x, y) != 0) {
+            fault("random cell is not free", x, y);
+        }
+    }
+
+    static constexpr int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (std::size_t y = 0; y < grid.stored.size(); ++y) {
+        const std::size_t width = std::min(grid.stored[y].size(), std::size_t{scrn.scCols});
+        for (std::size_t x = 0; x < width; ++x) {
+            if (grid.stored[y][x] != ' ') {
+                continue;
+            }
+            for (const auto& step : steps) {
+                const int cx = static_cast<int>(x);
+                const int cy = static_cast<int>(y);
+                const int result = scrn.DeadEnd(cx, cy, step[0], step[1]);
+                const bool intoWall = wall(scrn, cx + step[0], cy + step[1]) != 0;
+                if (result != 0 && result != 1) {
+                    fault("dead-end probe gave neither answer", result);
+                }
+                if (intoWall && result != 1) {
+                    fault("a step into wall is no dead end", cx, cy);
+                }
+            }
+        }
+    }
+}
+
+void checkRefusal(const console::virtualDevice& dev, const expectedGrid& grid, int status) {
+    if (status != 1) {
+        fault("refused with the wrong status", status);
+    }
+    const std::vector<std::string> shown = dev.screen();
+    const std::string message = shown.empty() ? "" : shown.front();
+    const std::string prefix = "stage_1.txt: ";
+    if (shown.size() != 1 || message.rfind(prefix, 0) != 0) {
+        fault("refused without its one-line message");
+    }
+    const std::string why = message.substr(prefix.size());
+    const bool countsBad = !grid.counts || grid.rows <= 0 || grid.cols <= 0;
+    if (why == "the file does not begin with the row and column counts" ||
+        why == "the maze has no rows or no columns") {
+        if (!countsBad) {
+            fault("refused good counts");
+        }
+    } else if (why == "no free cell in the maze") {
+        if (grid.anyFree) {
+            fault("refused a grid with a free cell");
+        }
+    } else if (why != "the maze is too large") {
+        fault("refused for no known reason");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvex_fuzz_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        fault("no scratch directory");
+    }
+    scratch = pattern;
+    std::atexit([] { std::filesystem::remove_all(scratch); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The fuzzer's own paths are relative to where it was started.
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(scratch);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    if (std::FILE* f = std::fopen("stage_1.txt", "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    } else {
+        fault("cannot write the stage file");
+    }
+    const expectedGrid grid(bytes);
+    console::virtualDevice dev;
+    dev.install();
+    try {
+        screenCls scrn;
+        checkLoaded(scrn, grid);
+    } catch (const console::exitCalled& e) {
+        checkRefusal(dev, grid, e.status);
+    }
+    console::useDevice(nullptr);
+    std::filesystem::current_path(started);
+    return 0;
+}
