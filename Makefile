@@ -35,7 +35,8 @@ fuzz:
 bench:
 	cmake -S . -B $(BENCH) $(GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUORVEX_BENCH=ON
 	cmake --build $(BENCH) -j $(JOBS) --target quorvex quorvex_micro quorvex_runs
-	$(BENCH)/bench/quorvex_micro
+	@echo '(5) Micro figures: one call each, median of 3 runs (no targets)'
+	$(BENCH)/bench/quorvex_micro --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 	$(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages
 
 clean:

@@ -118,7 +118,9 @@ void probeDevice::pump(console::keyQueue& keys) {
     const int before = keys.size();
     const std::int64_t bytesBefore = calls.readBytes;
     inner.pump(keys);
-    if (game == nullptr || keys.size() <= before) {
+    // Keys typed over the end screen wait out its delay, as they should; they are no key-test
+    // figure.
+    if (game == nullptr || game->s.lives == 0 || keys.size() <= before) {
         return;
     }
     const std::int64_t now = monoNs();
