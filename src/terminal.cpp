@@ -70,12 +70,11 @@ bool gone(int err) {
     return err != EINTR && err != EAGAIN && err != EWOULDBLOCK;
 }
 
-void onSignal(int sig, void (*handler)(int)) {
+void onSignal(int sig, void (*handler)(int), int flags = 0) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    // No SA_RESTART: a signal must wake a waiting poll.
-    sa.sa_flags = 0;
+    sa.sa_flags = flags;
     sigaction(sig, &sa, nullptr);
 }
 
@@ -173,7 +172,9 @@ void terminal::open() {
     onSignal(SIGTSTP, onStop);
     onSignal(SIGCONT, onContinue);
     onSignal(SIGWINCH, onResize);
-    onSignal(SIGIO, onInput);
+    // Every key sends one; it must not break off a mode change or a write.
+    // The others leave system calls interrupted, so that a waiting poll wakes.
+    onSignal(SIGIO, onInput, SA_RESTART);
     onSignal(SIGPIPE, SIG_IGN);
     savedFlags = fcntl(STDIN_FILENO, F_GETFL);
 
