@@ -5,10 +5,14 @@ FUZZ    := build-fuzz
 # Seconds each fuzz target runs under `make fuzz`; `make test` gives each 25.
 FUZZ_SECONDS ?= 600
 BENCH   := build-bench
+SOAK    := build-soak
+# Games `make soak` plays, and the most minutes on the game clock each may last.
+SOAK_GAMES   ?= 6000
+SOAK_MINUTES ?= 10
 JOBS    := $(shell nproc 2>/dev/null || echo 2)
 GEN     := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all play test fuzz bench clean
+.PHONY: all play test fuzz soak bench clean
 
 all:
 	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -31,6 +35,12 @@ fuzz:
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_stage fuzz_console
 	ctest --test-dir $(FUZZ) --output-on-failure -L fuzz -j $(JOBS)
 
+# Thousands of whole games under ASan and UBSan, a referee checking every pass.
+soak:
+	cmake -S . -B $(SOAK) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_SANITIZE=ON
+	cmake --build $(SOAK) -j $(JOBS) --target quorvex_soak
+	$(SOAK)/tests/quorvex_soak --games $(SOAK_GAMES) --minutes $(SOAK_MINUTES) --jobs $(JOBS)
+
 # Release build without sanitizers; every benchmark prints its figures beside their targets.
 bench:
 	cmake -S . -B $(BENCH) $(GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUORVEX_BENCH=ON
@@ -40,4 +50,4 @@ bench:
 	$(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages
 
 clean:
-	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH)
+	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK)
