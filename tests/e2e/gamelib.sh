@@ -16,18 +16,16 @@ write_stage() {
     } >"$STAGES/stage_$n.txt"
 }
 
-# Start the game; its status and the terminal settings around it are noted for expect_exit.
+# Start the game from the shell in the stages folder, noting its pid, its
+# status and the terminal settings around it for expect_exit. The game is the
+# shell's own job, as when a player starts it. With "alone" the notes after it
+# are left to note_exit, for a run that is stopped on the way.
 run_game() {
-    rm -f "$WORK/status"
-    cat >"$WORK/run" <<RUN
-cd $STAGES
-stty -g > $WORK/before
-$GAME
-echo \$? > $WORK/exit
-stty -g > $WORK/after
-mv $WORK/exit $WORK/status
-RUN
-    tmx send-keys -t e2e -l "clear; sh $WORK/run"
+    rm -f "$WORK/status" "$WORK/pid"
+    tmx send-keys -t e2e -l "clear; cd $STAGES; stty -g > $WORK/before; sh -c 'echo \$\$ > $WORK/pid; exec $GAME'"
+    if [[ ${1:-} != alone ]]; then
+        note_exit
+    fi
     tmx send-keys -t e2e Enter
 }
 
@@ -39,4 +37,17 @@ pane_row() {
 # expect_row R TEXT: row R shows exactly TEXT.
 expect_row() {
     [[ $(pane_row "$1") == "$2" ]] || fail "row $1 is '$(pane_row "$1")', expected '$2'"
+}
+
+# The running game's pid, once it has noted it.
+game_pid() {
+    local i
+    for ((i = 0; i < WAIT_STEPS; i++)); do
+        if [[ -s $WORK/pid ]]; then
+            cat "$WORK/pid"
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "the game never started"
 }
