@@ -1,0 +1,57 @@
+# Ten thousand random bytes typed into the game, with the strings and
+# fragments a terminal or a careless paste can send: unterminated OSC, DCS and
+# CSI sequences, NUL, 0xFF, Escape bytes in the middle of bursts, broken UTF-8.
+# No burst ends in an Escape, so none of it is a lone Escape, and none holds
+# the terminal's own break and suspend keys, which are signals: the game must
+# take it all, still be playing afterwards, and quit on a real Escape typed
+# after a pause, leaving the terminal as it was.
+source "$(dirname "$0")/gamelib.sh"
+
+# Cells walled in one by one: nothing can move or be hit, whatever is typed.
+wall=$(printf '#%.0s' {1..79})
+cells="#$(printf ' #%.0s' {1..39})"
+rows=()
+for ((r = 0; r < 11; r++)); do
+    rows+=("$wall" "$cells")
+done
+rows+=("$wall")
+write_stage 1 "${rows[@]}"
+
+fragments=("1b 5d 32 3b" "1b 50 71" "1b 5b 31 3b" "1b 5f" "9d" "90" "9b 33" "00" "ff" "1b" "1b 1b"
+    "c3" "e2 82" "f0 9f 98" "80 bf" "07" "1b 5c" "0d 0a 09 08 7f")
+# One burst: random bytes with fragments among them, never ending in Escape.
+burst() {
+    local bytes=() byte
+    for byte in $(od -An -v -tx1 -N "$1" /dev/urandom); do
+        case $byte in
+        03 | 1a | 1c) byte=20 ;;
+        esac
+        bytes+=("$byte")
+        if ((RANDOM % 12 == 0)); then
+            bytes+=(${fragments[RANDOM % ${#fragments[@]}]})
+        fi
+    done
+    [[ ${bytes[-1]} != 1b ]] || bytes[-1]=78
+    echo "${bytes[@]}"
+}
+
+start_shell
+run_game
+wait_for 'Lives = 3; Score = 0; Stage = 1'
+pid=$(game_pid)
+typed=0
+while ((typed < 10000)); do
+    chunk=($(burst 300))
+    tmx send-keys -t e2e -H "${chunk[@]}"
+    typed=$((typed + ${#chunk[@]}))
+done
+
+# Still playing: alive, its picture and status line in place, and answering keys.
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "the game died under the bytes"
+[[ ! -e $WORK/status ]] || fail "the game ended with status $(cat "$WORK/status")"
+expect_row 1 "$wall"
+expect_row 23 "$wall"
+wait_for 'Stage = 1'
+tmx send-keys -t e2e Escape
+expect_exit 0
