@@ -44,7 +44,10 @@ class script {
     script(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
     bool more() const { return at < size; }
     unsigned char byte() { return at < size ? data[at++] : 0; }
-    std::int16_t word() { return static_cast<std::int16_t>(byte() << 8 | byte()); }
+    std::int16_t word() {
+        const int high = byte();
+        return static_cast<std::int16_t>(high << 8 | byte());
+    }
     std::string bytes(std::size_t most) {
         const std::size_t n = std::min<std::size_t>(1 + byte() % most, size - std::min(at, size));
         std::string s(reinterpret_cast<const char*>(data + at), n);
@@ -243,11 +246,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             break;
         case 1:
-            dev.now += in.byte();
+            dev.now = clockAdd(dev.now, in.byte());
             break;
         case 2:
-            dev.now = static_cast<std::int32_t>(static_cast<std::uint32_t>(dev.now) +
-                                                (static_cast<std::uint32_t>(in.byte()) << 20));
+            dev.now = clockAdd(dev.now, in.byte() << 20);
             break;
         case 3: {
             const int col = in.word();
@@ -281,7 +283,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             dev.resize(1 + in.byte() % 30);
             break;
         case 12:
-            (void)console::clock();
             dev.checkPicture(console::view());
             break;
         }

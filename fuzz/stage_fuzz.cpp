@@ -43,11 +43,12 @@ struct expectedGrid {
                 text.push_back(c);
             }
         }
-        // The counts are C integers; std::sscanf stops at the first zero byte,
-        // as the stream reader would not, so the header is read up to it only.
+        // The counts are C integers. A zero byte ends a number as any other
+        // byte that is not part of it, so std::sscanf, which stops there, reads
+        // the header as the game's stream does.
         int used = 0;
         counts = std::sscanf(text.c_str(), "%li%li%n", &rows, &cols, &used) == 2;
-        if (!counts || rows <= 0 || cols <= 0 || rows > 32767 || cols > 32767) {
+        if (!counts || rows <= 0 || cols <= 0) {
             return;
         }
         std::size_t at = static_cast<std::size_t>(used) + 1;

@@ -255,25 +255,16 @@ constexpr char DIRECTION_KEYS[] = "wasdWASD8426";
 // one stands ahead in a clear line: a player good enough to clear stages.
 class player {
   public:
-    player() : from(SIZES) {}
-
     int key(const gameCls& g) {
         const screenCls& scrn = g.scrn;
         const shipCls& s = g.s;
-        if (s.addx != 0 || s.addy != 0) {
-            for (int x = s.x + s.addx, y = s.y + s.addy; !scrn.onWall(x, y);
-                 x += s.addx, y += s.addy) {
-                if (alienAt(g, x, y)) {
-                    return ' ';
-                }
-            }
+        if ((s.addx != 0 || s.addy != 0) && alienAhead(g, s.addx, s.addy)) {
+            return ' ';
         }
         // Turn to face an alien in a clear line.
         for (const auto& [dx, dy] : STEPS) {
-            for (int x = s.x + dx, y = s.y + dy; !scrn.onWall(x, y); x += dx, y += dy) {
-                if (alienAt(g, x, y)) {
-                    return keyFor(dx, dy);
-                }
+            if (alienAhead(g, dx, dy)) {
+                return keyFor(dx, dy);
             }
         }
         const int cols = scrn.scCols;
@@ -316,6 +307,16 @@ class player {
         return false;
     }
 
+    // Whether a living alien stands along the free cells from the ship that way.
+    static bool alienAhead(const gameCls& g, int dx, int dy) {
+        for (int x = g.s.x + dx, y = g.s.y + dy; !g.scrn.onWall(x, y); x += dx, y += dy) {
+            if (alienAt(g, x, y)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     int firstStep(int at, int cols) const {
         while (from[at] != queue[0]) {
             at = from[at];
@@ -325,7 +326,8 @@ class player {
 
     static int keyFor(int dx, int dy) { return dx > 0 ? 'd' : dx < 0 ? 'a' : dy > 0 ? 's' : 'w'; }
 
-    std::vector<int> from;
+    // The cell each cell was reached from, and the cells still to look from.
+    std::array<int, SIZES> from{};
     std::array<int, SIZES> queue{};
 };
 
