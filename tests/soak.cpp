@@ -413,7 +413,8 @@ class referee {
     }
 
     outcome stopped() const {
-        if (escaped && !dev.escapeDropped) {
+        // Keys are read one a pass: a queued Escape is read within a queue's length of passes.
+        if (escaped && !dev.escapeDropped && passes - escapedAt > console::KEY_QUEUE_LEN + 1) {
             fail("Escape was typed and the game went on");
         }
         return {outcome::playedOut, dev.last, static_cast<int>(stage), passes};
@@ -598,6 +599,7 @@ class referee {
     void play() {
         if (!escaped && dev.last >= plan.escapeAt) {
             escaped = true;
+            escapedAt = passes;
             dev.type(27);
             return;
         }
@@ -667,6 +669,7 @@ class referee {
     std::size_t restOfMemory = 0;
     std::int32_t nextKey = 0;
     bool escaped = false;
+    long escapedAt = 0;
     bool ending = false;
     bool wonGame = false;
 };
