@@ -124,14 +124,20 @@ class terminal final : public device {
     void show(const viewModel& view);
     void showNotice(const viewModel& view);
 
-    // Write out everything pending; false when the terminal is gone.
+    // Write out everything pending; false when the terminal is gone, or when
+    // quitting and it does not take what is left.
     bool writeAll();
+    // Make writes to the terminal return at once instead of waiting; and undo it.
+    void writeWithoutWaiting();
+    void restoreOutput();
     void send();
     void makeRoom(std::size_t n);
     [[noreturn]] void lost();
 
     bool opened = false;
     int savedFlags = -1;
+    // Writes to the terminal were made not to wait.
+    bool madeNonBlocking = false;
     bool inputSignalled = false;
     std::int64_t lastRead = 0;
     termios saved{};
@@ -267,9 +273,11 @@ void terminal::exit(int status) {
         makeRoom(LEAVE.size() + renderer::MOST_PER_DRAW);
         screen.add(LEAVE);
         screen.picture(view());
-        // A terminal gone by now changes nothing about how the game ended.
-        writeAll();
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
+        // A terminal gone by now, or not reading, changes nothing about how the
+        // game ended; only the modes are put back without waiting for it.
+        const bool written = writeAll();
+        restoreOutput();
+        tcsetattr(STDIN_FILENO, written ? TCSADRAIN : TCSANOW, &saved);
     }
     ::_exit(status & 0xFF);
 }
@@ -404,26 +412,49 @@ void terminal::showNotice(const viewModel& view) {
 
 bool terminal::writeAll() {
     while (!screen.output().empty()) {
+        // Once asked to quit, writes do not wait, and a terminal that has stopped
+        // reading gets only a moment to take more: it must not keep the game from ending.
+        if (quitRequested) {
+            writeWithoutWaiting();
+        }
         const std::string_view out = screen.output();
         const ssize_t n = ::write(STDOUT_FILENO, out.data(), out.size());
         if (n > 0) {
             screen.sent(static_cast<std::size_t>(n));
             continue;
         }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
         if (n < 0 && gone(errno)) {
             return false;
         }
-        // A terminal left non-blocking by someone else: wait until it takes more.
+        if (n < 0 && errno == EINTR && !quitRequested) {
+            continue;
+        }
+        // Nothing taken: a terminal left non-blocking by someone else, or one that
+        // held a write up until the signal to quit broke it off. Wait until it takes more.
         pollfd outFd{STDOUT_FILENO, POLLOUT, 0};
-        if (::poll(&outFd, 1, WAIT_MS) > 0 &&
-            (outFd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        const int ready = ::poll(&outFd, 1, WAIT_MS);
+        if ((ready > 0 && (outFd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) ||
+            (ready <= 0 && quitRequested)) {
             return false;
         }
     }
     return true;
+}
+
+void terminal::writeWithoutWaiting() {
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+        fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0) {
+        madeNonBlocking = true;
+    }
+}
+
+void terminal::restoreOutput() {
+    // The flags belong to the terminal's open file, which the shell shares: take back ours.
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (madeNonBlocking && flags >= 0) {
+        fcntl(STDOUT_FILENO, F_SETFL, flags & ~O_NONBLOCK);
+    }
 }
 
 void terminal::send() {
@@ -440,6 +471,7 @@ void terminal::makeRoom(std::size_t n) {
 
 void terminal::lost() {
     signalInput(false);
+    restoreOutput();
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     ::_exit(255);
 }

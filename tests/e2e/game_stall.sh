@@ -1,7 +1,9 @@
 # A terminal that stops reading the game's output for a while and then reads
 # again: the tmux server is stopped while the game is made to redraw its whole
 # view over and over, until its writes back up and block. Once the terminal
-# reads again the game goes on where it was, and Escape quits as ever.
+# reads again the game goes on where it was, and Escape quits as ever. And a
+# game held up so is still ended by SIGTERM at once, with the terminal's
+# settings put back, instead of waiting for a terminal that may never read.
 source "$(dirname "$0")/gamelib.sh"
 
 wall=$(printf '#%.0s' {1..79})
@@ -13,20 +15,24 @@ done
 rows+=("$wall")
 write_stage 1 "${rows[@]}"
 
+# Stop the terminal reading, and have the game redraw until its writes block.
+stall() {
+    server=$(tmx display -p '#{pid}')
+    kill -STOP "$server"
+    # Each size change redraws the whole view: far more than a terminal buffers.
+    for ((i = 0; i < 200; i++)); do
+        kill -WINCH "$pid"
+        sleep 0.005
+    done
+    sleep 1
+    blocked=$(cat "/proc/$pid/wchan" 2>/dev/null || echo '?')
+}
+
 start_shell
 run_game
 wait_for 'Lives = 3; Score = 0; Stage = 1'
 pid=$(game_pid)
-server=$(tmx display -p '#{pid}')
-
-kill -STOP "$server"
-# Each size change redraws the whole view: far more than a terminal buffers.
-for ((i = 0; i < 200; i++)); do
-    kill -WINCH "$pid"
-    sleep 0.005
-done
-sleep 1
-blocked=$(cat "/proc/$pid/wchan" 2>/dev/null || echo '?')
+stall
 kill -CONT "$server"
 
 kill -0 "$pid" 2>/dev/null || fail "the game died while the terminal was not reading"
@@ -37,3 +43,17 @@ expect_row 1 "$wall"
 expect_row 23 "$wall"
 tmx send-keys -t e2e Escape
 expect_exit 0
+
+run_game
+wait_for 'Lives = 3; Score = 0; Stage = 1'
+pid=$(game_pid)
+stall
+kill -TERM "$pid"
+for ((i = 0; i < WAIT_STEPS; i++)); do
+    [[ -s $WORK/status ]] && break
+    sleep 0.05
+done
+kill -CONT "$server"
+[[ -s $WORK/status ]] || fail "SIGTERM did not end a game held up by its terminal"
+[[ $(cat "$WORK/status") == 255 ]] || fail "status $(cat "$WORK/status"), expected 255"
+cmp -s "$WORK/before" "$WORK/after" || fail "stty -g changed: $(cat "$WORK/before") -> $(cat "$WORK/after")"
