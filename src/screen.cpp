@@ -21,8 +21,11 @@ namespace {
 
 // Enough for any maze that fits in memory; a file that never ends is cut here.
 constexpr std::size_t READ_CAP = std::size_t{32} << 20;
-// Bytes of row strings one stage may take.
-constexpr long long GRID_CAP = 16ll << 20;
+// Bytes of row strings one stage may take. Random placement draws cells until
+// it hits a free one, so on a grid with a single free cell it needs about as
+// many draws as the grid has cells: at this size a few milliseconds an actor,
+// at sixteen million cells seconds with the game standing still.
+constexpr long long GRID_CAP = 1ll << 18;
 // Cells are addressed by signed 16-bit coordinates, and random placement
 // draws from 0 to 32767: a wider or taller grid would hold cells that no
 // actor can stand on, and a free cell among them only could never be found.

@@ -185,6 +185,8 @@ TEST_F(screenTest, RefusesFilesItCannotPlay) {
         {"columns past signed 16 bits", "3 32768\n", tooLarge},
         {"counts that wrap to small ones", "0x100000001 3\n # \n", tooLarge},
         {"too many cells", "32767 32767\n", tooLarge},
+        // Placing an actor on its one free cell took seconds.
+        {"too many cells to find a free one among", "3333 3272\n \n", tooLarge},
         {"all wall", "2 3\n###\n###\n", noFree},
         {"no grid lines", "2 3\n", noFree},
         {"space only outside the grid", "1 2\n## \n", noFree},
