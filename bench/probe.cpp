@@ -1,6 +1,7 @@
 #include "probe.h"
 
 #include "glyphs.h"
+#include "renderer.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -27,27 +28,9 @@ std::int64_t monoNs() {
 
 namespace {
 
-int digits(int n) {
-    int d = 1;
-    while (n >= 10) {
-        n /= 10;
-        ++d;
-    }
-    return d;
-}
-
-// ESC [ n x, the n left out when it is 1.
-int csiCost(int n) {
-    return n == 1 ? 3 : 3 + digits(n);
-}
-
-// ESC [ row ; col H, with the parts that default to 1 left out.
-int positionCost(int col, int row) {
-    if (col == 1) {
-        return row == 1 ? 3 : 3 + digits(row);
-    }
-    return 4 + digits(row) + digits(col);
-}
+using console::moveCost::csi;
+using console::moveCost::digits;
+using console::moveCost::position;
 
 int glyphBytes(unsigned char b) {
     return static_cast<int>(console::glyphUtf8(b).size());
@@ -277,19 +260,19 @@ std::int64_t probeDevice::sendChanges(const console::viewModel& view, bool& chan
             changed = true;
             const int col = c + 1;
             const int row = r + 1;
-            int move = positionCost(col, row);
+            int move = position(col, row);
             if (curCol != 0 && !(curCol == col && curRow == row)) {
                 const int down = row - curRow;
                 int vertical = 0;
                 if (down > 0) {
-                    vertical = std::min(down, csiCost(down));
+                    vertical = std::min(down, csi(down));
                 } else if (down < 0) {
-                    vertical = csiCost(-down);
+                    vertical = csi(-down);
                 }
                 int along = 0;
                 const int right = col - curCol;
                 if (right > 0) {
-                    along = csiCost(right);
+                    along = csi(right);
                     if (down == 0) {
                         int through = 0;
                         for (int x = curCol; x < col; ++x) {
@@ -298,8 +281,7 @@ std::int64_t probeDevice::sendChanges(const console::viewModel& view, bool& chan
                         along = std::min(along, through);
                     }
                 } else if (right < 0) {
-                    along =
-                        std::min({-right, csiCost(-right), 1 + (col > 1 ? csiCost(col - 1) : 0)});
+                    along = std::min({-right, csi(-right), 1 + (col > 1 ? csi(col - 1) : 0)});
                 }
                 move = std::min(move, vertical + along);
             } else if (curCol == col && curRow == row) {

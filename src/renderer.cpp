@@ -12,26 +12,7 @@ namespace {
 
 constexpr unsigned char BLANK = ' ';
 
-int digits(int n) {
-    int d = 1;
-    while (n >= 10) {
-        n /= 10;
-        ++d;
-    }
-    return d;
-}
-
-// ESC [ n x, with the n left out when it is 1.
-int csiCost(int n) {
-    return n == 1 ? 3 : 3 + digits(n);
-}
-
-int cupCost(int col, int row) {
-    if (col == 1) {
-        return row == 1 ? 3 : 3 + digits(row);
-    }
-    return 4 + digits(row) + digits(col);
-}
+using moveCost::csi;
 
 } // namespace
 
@@ -119,13 +100,13 @@ void renderer::moveTo(int col, int row) {
     }
     // A move relative to the cursor: first up or down, then along the row.
     const int down = row - curRow;
-    const bool lineFeeds = down > 0 && down <= csiCost(down);
-    int cost = down == 0 ? 0 : (lineFeeds ? down : csiCost(down > 0 ? down : -down));
+    const bool lineFeeds = down > 0 && down <= csi(down);
+    int cost = down == 0 ? 0 : (lineFeeds ? down : csi(down > 0 ? down : -down));
 
     enum class along { stay, forward, through, backspaces, back, home } how = along::stay;
     const int right = col - curCol;
     if (right > 0) {
-        int best = csiCost(right);
+        int best = csi(right);
         how = along::forward;
         // On the same row, writing the cells in between again may be shorter.
         if (down == 0 && writeThroughCost(col) <= best) {
@@ -134,12 +115,12 @@ void renderer::moveTo(int col, int row) {
         }
         cost += best;
     } else if (right < 0) {
-        const int homeCost = 1 + (col > 1 ? csiCost(col - 1) : 0);
-        const int best = std::min({-right, csiCost(-right), homeCost});
+        const int homeCost = 1 + (col > 1 ? csi(col - 1) : 0);
+        const int best = std::min({-right, csi(-right), homeCost});
         how = best == -right ? along::backspaces : (best == homeCost ? along::home : along::back);
         cost += best;
     }
-    if (cost >= cupCost(col, row)) {
+    if (cost >= moveCost::position(col, row)) {
         addCsiPosition(col, row);
         return;
     }

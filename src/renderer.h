@@ -12,6 +12,33 @@
 
 namespace console {
 
+// Bytes of the sequences that move the cursor.
+namespace moveCost {
+
+inline int digits(int n) {
+    int d = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++d;
+    }
+    return d;
+}
+
+// ESC [ n x, with the n left out when it is 1.
+inline int csi(int n) {
+    return n == 1 ? 3 : 3 + digits(n);
+}
+
+// ESC [ row ; col H, with the parts that default to 1 left out.
+inline int position(int col, int row) {
+    if (col == 1) {
+        return row == 1 ? 3 : 3 + digits(row);
+    }
+    return 4 + digits(row) + digits(col);
+}
+
+} // namespace moveCost
+
 class renderer {
   public:
     // The most that one draw() or picture() adds: a clear, then per row one
