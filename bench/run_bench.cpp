@@ -153,14 +153,12 @@ bool readReport(const fs::path& path, report& r) {
     return in.gcount() == static_cast<std::streamsize>(sizeof r);
 }
 
-// A game on a pseudo-terminal of 80x25 whose other end is read all the time.
-gameResult onTerminal(const fs::path& dir, bool detailed, std::time_t seed, std::int64_t playMs) {
-    const fs::path reportPath = dir / "report.bin";
-    fs::remove(reportPath);
+// Forks a child on a new pseudo-terminal of 80x25 in a UTF-8 xterm's setting;
+// returns as fork does, with the other end in master.
+pid_t forkOnTerminal(int& master) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
-    int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) {
         std::perror("forkpty");
@@ -169,6 +167,17 @@ gameResult onTerminal(const fs::path& dir, bool detailed, std::time_t seed, std:
     if (pid == 0) {
         setenv("TERM", "xterm-256color", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
+    }
+    return pid;
+}
+
+// A game on a pseudo-terminal of 80x25 whose other end is read all the time.
+gameResult onTerminal(const fs::path& dir, bool detailed, std::time_t seed, std::int64_t playMs) {
+    const fs::path reportPath = dir / "report.bin";
+    fs::remove(reportPath);
+    int master = -1;
+    const pid_t pid = forkOnTerminal(master);
+    if (pid == 0) {
         play(console::terminalDevice(), detailed, seed, dir, reportPath);
     }
     gameResult out;
@@ -321,19 +330,10 @@ bool firstPictureComplete(const termScreen& s, const std::vector<std::string>& m
 // Starts the program, waits for its first picture, then quits it with Escape.
 startResult startAndQuit(const options& o, const stageDir& stages) {
     const std::vector<std::string> maze = stages.firstMaze();
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
     int master = -1;
     const std::int64_t start = monoNs();
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid < 0) {
-        std::perror("forkpty");
-        std::exit(1);
-    }
+    const pid_t pid = forkOnTerminal(master);
     if (pid == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
         if (chdir(stages.dir.c_str()) == 0) {
             execl(o.game.c_str(), o.game.c_str(), static_cast<char*>(nullptr));
         }
