@@ -263,43 +263,41 @@ TEST_F(keyboard, KeysRecordTheRequestedDirectionAndOthersAreDropped) {
 
 using bulletFlight = gameTest;
 
-TEST_F(bulletFlight, ABulletFromAShipAgainstAWallGoesOnItsFirstStep) {
-    writeStage(1, shipStage);
-    gameCls g(gameCls::setUpOnly);
-    calm(g);
-    g.s.x = 3;
-    g.s.y = 1;
-    g.s.addx = 1;
-    g.s.show(1);
-    ASSERT_EQ(g.s.fire(), 0);
+TEST_F(bulletFlight, AFiredBulletsFirstStep) {
+    struct flightCase {
+        const char* name;
+        int x, y; // the firing cell; the ship moves right
+        int inFlight;
+        char from, ahead;
+        const char* status;
+    };
     // A score the status line does not show yet tells whether it was rewritten.
-    g.s.score = 9;
+    const flightCase cases[] = {
+        {"against a wall it goes at once, undrawn", 3, 1, 0, ' ', '#',
+         "Lives = 3; Score = 0; Stage = 1"},
+        {"in the open it is drawn one cell ahead", 1, 3, 1, ' ', '.',
+         "Lives = 3; Score = 9; Stage = 1"},
+    };
+    for (const flightCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        writeStage(1, shipStage);
+        gameCls g(gameCls::setUpOnly);
+        calm(g);
+        g.s.x = static_cast<std::int16_t>(c.x);
+        g.s.y = static_cast<std::int16_t>(c.y);
+        g.s.addx = 1;
+        g.s.show(1);
+        ASSERT_EQ(g.s.fire(), 0);
+        g.s.score = 9;
 
-    g.moveBullet(0);
+        g.moveBullet(0);
 
-    EXPECT_EQ(g.s.numOfBullets, 0);
-    EXPECT_EQ(at(3, 1), ' ');
-    EXPECT_EQ(at(4, 1), '#');
-    EXPECT_EQ(statusLine(g), "Lives = 3; Score = 0; Stage = 1");
-}
-
-TEST_F(bulletFlight, ABulletIsDrawnOneCellAheadAndRewritesTheStatusLine) {
-    writeStage(1, shipStage);
-    gameCls g(gameCls::setUpOnly);
-    calm(g);
-    g.s.x = 1;
-    g.s.y = 3;
-    g.s.addx = 1;
-    g.s.show(1);
-    ASSERT_EQ(g.s.fire(), 0);
-    g.s.score = 9;
-
-    g.moveBullet(0);
-
-    EXPECT_EQ(g.s.numOfBullets, 1);
-    EXPECT_EQ(at(1, 3), ' ');
-    EXPECT_EQ(at(2, 3), '.');
-    EXPECT_EQ(statusLine(g), "Lives = 3; Score = 9; Stage = 1");
+        EXPECT_EQ(g.s.numOfBullets, c.inFlight);
+        EXPECT_EQ(at(c.x, c.y), c.from);
+        EXPECT_EQ(at(c.x + 1, c.y), c.ahead);
+        EXPECT_EQ(statusLine(g), c.status);
+    }
 }
 
 TEST_F(bulletFlight, ABulletMovedDownASlotWaitsForTheNextPass) {
