@@ -18,20 +18,11 @@ for how in kill-session kill-server stalled; do
     kill-session) tmx kill-session -t e2e ;;
     kill-server) tmx kill-server ;;
     stalled)
-        server=$(tmx display -p '#{pid}')
-        kill -STOP "$server"
-        for ((i = 0; i < 200; i++)); do
-            kill -WINCH "$pid"
-            sleep 0.005
-        done
+        stall_terminal "$pid"
         kill -KILL "$server"
         ;;
     esac
-    for ((i = 0; i < WAIT_STEPS; i++)); do
-        [[ -s $WORK/status ]] && break
-        sleep 0.05
-    done
-    if [[ ! -s $WORK/status ]]; then
+    if ! wait_status; then
         kill -KILL "$pid" 2>/dev/null || true
         echo "FAIL ($how): the game went on after its window closed" >&2
         exit 1

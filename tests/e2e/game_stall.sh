@@ -15,24 +15,11 @@ done
 rows+=("$wall")
 write_stage 1 "${rows[@]}"
 
-# Stop the terminal reading, and have the game redraw until its writes block.
-stall() {
-    server=$(tmx display -p '#{pid}')
-    kill -STOP "$server"
-    # Each size change redraws the whole view: far more than a terminal buffers.
-    for ((i = 0; i < 200; i++)); do
-        kill -WINCH "$pid"
-        sleep 0.005
-    done
-    sleep 1
-    blocked=$(cat "/proc/$pid/wchan" 2>/dev/null || echo '?')
-}
-
 start_shell
 run_game
 wait_for 'Lives = 3; Score = 0; Stage = 1'
 pid=$(game_pid)
-stall
+stall_terminal "$pid"
 kill -CONT "$server"
 
 kill -0 "$pid" 2>/dev/null || fail "the game died while the terminal was not reading"
@@ -47,13 +34,11 @@ expect_exit 0
 run_game
 wait_for 'Lives = 3; Score = 0; Stage = 1'
 pid=$(game_pid)
-stall
+stall_terminal "$pid"
 kill -TERM "$pid"
-for ((i = 0; i < WAIT_STEPS; i++)); do
-    [[ -s $WORK/status ]] && break
-    sleep 0.05
-done
+ended=yes
+wait_status || ended=no
 kill -CONT "$server"
-[[ -s $WORK/status ]] || fail "SIGTERM did not end a game held up by its terminal"
+[[ $ended == yes ]] || fail "SIGTERM did not end a game held up by its terminal"
 [[ $(cat "$WORK/status") == 255 ]] || fail "status $(cat "$WORK/status"), expected 255"
 cmp -s "$WORK/before" "$WORK/after" || fail "stty -g changed: $(cat "$WORK/before") -> $(cat "$WORK/after")"

@@ -39,6 +39,22 @@ expect_row() {
     [[ $(pane_row "$1") == "$2" ]] || fail "row $1 is '$(pane_row "$1")', expected '$2'"
 }
 
+# stall_terminal PID: stop the tmux server reading, and have the game redraw
+# until its writes back up and block. Leaves the server's pid in $server and
+# where the game waits in $blocked.
+stall_terminal() {
+    local i
+    server=$(tmx display -p '#{pid}')
+    kill -STOP "$server"
+    # Each size change redraws the whole view: far more than a terminal buffers.
+    for ((i = 0; i < 200; i++)); do
+        kill -WINCH "$1"
+        sleep 0.005
+    done
+    sleep 1
+    blocked=$(cat "/proc/$1/wchan" 2>/dev/null || echo '?')
+}
+
 # The running game's pid, once it has noted it.
 game_pid() {
     local i

@@ -8,9 +8,5 @@ tmx send-keys -t e2e -l "sh -c \"trap '' HUP; sh -c 'echo \\\$\\\$ > $WORK/pid; 
 tmx send-keys -t e2e Enter
 wait_for 'keys 0 last -1'
 tmx kill-server
-for ((i = 0; i < WAIT_STEPS; i++)); do
-    [[ -s $WORK/status ]] && break
-    sleep 0.05
-done
-[[ -s $WORK/status ]] || { echo "FAIL: the program went on after its window closed" >&2; exit 1; }
+wait_status || { echo "FAIL: the program went on after its window closed" >&2; exit 1; }
 [[ $(cat "$WORK/status") == 255 ]] || { echo "FAIL: status $(cat "$WORK/status"), expected 255" >&2; exit 1; }

@@ -82,17 +82,20 @@ note_exit() {
     tmx send-keys -t e2e -l "; echo \$? > $WORK/exit; stty -g > $WORK/after; mv $WORK/exit $WORK/status"
 }
 
+# Wait, a bounded while, for the program's exit status to be noted; false if it never is.
+wait_status() {
+    local i
+    for ((i = 0; i < WAIT_STEPS; i++)); do
+        [[ -s $WORK/status ]] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # Wait for the program to end; check its status and that the terminal
 # settings are back as they were.
 expect_exit() {
-    local i
-    for ((i = 0; i < WAIT_STEPS; i++)); do
-        if [[ -s $WORK/status ]]; then
-            break
-        fi
-        sleep 0.05
-    done
-    [[ -s $WORK/status ]] || fail "the program did not end"
+    wait_status || fail "the program did not end"
     [[ $(cat "$WORK/status") == "$1" ]] || fail "status $(cat "$WORK/status"), expected $1"
     cmp -s "$WORK/before" "$WORK/after" || fail "stty -g changed: $(cat "$WORK/before") -> $(cat "$WORK/after")"
     wait_format '#{alternate_on}' 0
