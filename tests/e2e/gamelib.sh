@@ -21,12 +21,7 @@ write_stage() {
 # shell's own job, as when a player starts it. With "alone" the notes after it
 # are left to note_exit, for a run that is stopped on the way.
 run_game() {
-    rm -f "$WORK/status" "$WORK/pid"
-    tmx send-keys -t e2e -l "clear; cd $STAGES; stty -g > $WORK/before; sh -c 'echo \$\$ > $WORK/pid; exec $GAME'"
-    if [[ ${1:-} != alone ]]; then
-        note_exit
-    fi
-    tmx send-keys -t e2e Enter
+    launch "$STAGES" "$GAME" "${1:-}"
 }
 
 # Row r of the pane, counted from 1, without trailing blanks.

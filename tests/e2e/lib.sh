@@ -69,13 +69,19 @@ start_shell() {
 # "alone" the notes after it are left to note_exit, for a run that is
 # stopped on the way (the shell would go on with the list at once).
 run_demo() {
+    launch . "$DEMO" "${1:-}"
+    wait_for 'keys 0 last -1'
+}
+
+# launch DIR PROGRAM [alone]: start PROGRAM from the shell in DIR, as the
+# shell's own job, with the notes run_demo describes.
+launch() {
     rm -f "$WORK/status" "$WORK/pid"
-    tmx send-keys -t e2e -l "clear; stty -g > $WORK/before; sh -c 'echo \$\$ > $WORK/pid; exec $DEMO'"
-    if [[ ${1:-} != alone ]]; then
+    tmx send-keys -t e2e -l "clear; cd $1; stty -g > $WORK/before; sh -c 'echo \$\$ > $WORK/pid; exec $2'"
+    if [[ ${3:-} != alone ]]; then
         note_exit
     fi
     tmx send-keys -t e2e Enter
-    wait_for 'keys 0 last -1'
 }
 
 note_exit() {
