@@ -11,19 +11,22 @@ SOAK_GAMES   ?= 6000
 SOAK_MINUTES ?= 10
 JOBS    := $(shell nproc 2>/dev/null || echo 2)
 GEN     := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
+# Warnings are errors for the tests and CI; a plain build only shows them.
+WERROR  ?= OFF
 
 .PHONY: all play test fuzz soak bench clean
 
 all:
-	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 play: all
 	cd stages && ../$(BUILD)/quorvex
 
-test: all
+test:
+	$(MAKE) all WERROR=ON
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	cmake -S . -B $(SAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON
+	cmake -S . -B $(SAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DQUORVEX_WERROR=ON
 	cmake --build $(SAN) -j $(JOBS)
 	ctest --test-dir $(SAN) --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=25
@@ -31,7 +34,7 @@ test: all
 # The fuzz targets, built with clang's libFuzzer, ASan and UBSan.
 fuzz:
 	cmake -S . -B $(FUZZ) $(GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DQUORVEX_FUZZ=ON -DQUORVEX_FUZZ_SECONDS=$(FUZZ_SECONDS)
+		-DQUORVEX_FUZZ=ON -DQUORVEX_FUZZ_SECONDS=$(FUZZ_SECONDS) -DQUORVEX_WERROR=ON
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_stage fuzz_console
 	ctest --test-dir $(FUZZ) --output-on-failure -L fuzz -j $(JOBS)
 

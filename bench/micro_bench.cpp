@@ -183,7 +183,7 @@ void GoYet(benchmark::State& state) {
     b.time = console::clock();
     for (auto _ : state) {
         if (due) {
-            b.time = clockAdd(b.time, -1000);
+            b.time = console::clockAdd(b.time, -1000);
         }
         benchmark::DoNotOptimize(b.goYet());
     }

@@ -211,12 +211,12 @@ void probeDevice::followActors() {
         return static_cast<std::int32_t>(a.delayFract * DELAY_LEN);
     };
     if (game->s.time != shipTime) {
-        result.late[SHIP].add(clockSince(game->s.time, shipTime) - interval(game->s));
+        result.late[SHIP].add(console::clockSince(game->s.time, shipTime) - interval(game->s));
     }
     for (int i = 0; i < numAliens; ++i) {
         const alienCls& a = game->aliens[i];
         if (a.time != alienTime[i]) {
-            result.late[ALIEN].add(clockSince(a.time, alienTime[i]) - interval(a));
+            result.late[ALIEN].add(console::clockSince(a.time, alienTime[i]) - interval(a));
         }
     }
     // Bullets keep their order as others leave the store and new ones join at
@@ -240,7 +240,7 @@ void probeDevice::followActors() {
             break;
         }
         if (bullets[k].time != b.time) {
-            result.late[BULLET].add(clockSince(b.time, bullets[k].time) - interval(b));
+            result.late[BULLET].add(console::clockSince(b.time, bullets[k].time) - interval(b));
         }
         ++k;
     }

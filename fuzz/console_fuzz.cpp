@@ -80,7 +80,7 @@ class keyModel {
     }
     // The decoder looks at the clock: what waited the whole grace is decided.
     void decide(std::int32_t now) {
-        if (typedAny && clockSince(now, lastAt) >= GRACE) {
+        if (typedAny && console::clockSince(now, lastAt) >= GRACE) {
             if (armed) {
                 ++due;
                 armed = false;
@@ -246,10 +246,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             break;
         case 1:
-            dev.now = clockAdd(dev.now, in.byte());
+            dev.now = console::clockAdd(dev.now, in.byte());
             break;
         case 2:
-            dev.now = clockAdd(dev.now, in.byte() << 20);
+            dev.now = console::clockAdd(dev.now, in.byte() << 20);
             break;
         case 3: {
             const int col = in.word();

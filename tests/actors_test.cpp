@@ -38,7 +38,7 @@ TEST_F(actors, AnActorIsDueOnceItsIntervalHasPassedAndRestartsFromTheSecondReadi
         beingCls b;
         b.delayFract = p.delayFract;
         b.time = p.time;
-        const auto after = [&](std::int32_t ms) { return clockAdd(p.time, ms); };
+        const auto after = [&](std::int32_t ms) { return console::clockAdd(p.time, ms); };
 
         dev.stepPerRead = 0;
         dev.setClock(after(p.interval - 1));
@@ -185,7 +185,7 @@ TEST_F(actors, ANewOrRevivedAlienWaitsTwoSecondsBeforeItsFirstInterval) {
     alienCls a;
     EXPECT_EQ(a.Ch, 'A');
     EXPECT_EQ(a.killed, 0);
-    EXPECT_EQ(a.time, clockAdd(INT32_MAX, 1000));
+    EXPECT_EQ(a.time, console::clockAdd(INT32_MAX, 1000));
     a.killed = 1;
     dev.setClock(50);
     a.alienInit();

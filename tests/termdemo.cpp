@@ -3,6 +3,7 @@
 // shows on its status row what keys reached it and what the clock says, so a
 // test driving a real terminal can see the effect of every key and signal.
 #include "console.h"
+#include "terminal.h"
 
 #include <algorithm>
 
@@ -44,6 +45,7 @@ void drawPicture() {
 } // namespace
 
 int main() {
+    console::useDevice(&console::terminalDevice());
     drawPicture();
     int keys = 0;
     int last = -1;

@@ -1,5 +1,7 @@
 #include "virtual_device.h"
 
+#include "clock_math.h"
+
 #include <algorithm>
 
 namespace console {
@@ -16,8 +18,7 @@ std::int32_t virtualDevice::clock() {
     if (reading > clockLimit) {
         throw runawayGame{"the clock passed its limit"};
     }
-    now = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) +
-                                    static_cast<std::uint32_t>(stepPerRead));
+    now = clockAdd(now, stepPerRead);
     return reading;
 }
 

@@ -14,6 +14,6 @@ class alienCls : public beingCls {
     void alienInit() {
         beingInit();
         killed = 0;
-        time = clockAdd(time, INIT_ALIEN_DELAY);
+        time = console::clockAdd(time, INIT_ALIEN_DELAY);
     }
 };

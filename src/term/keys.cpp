@@ -1,5 +1,7 @@
 #include "keys.h"
 
+#include "clock_math.h"
+
 namespace console {
 namespace {
 
@@ -37,12 +39,6 @@ bool opensString(unsigned char afterEsc) {
     }
 }
 
-std::int32_t since(std::int32_t then, std::int32_t now) {
-    // The clock may wrap after 24 days of play; the difference still holds.
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) -
-                                     static_cast<std::uint32_t>(then));
-}
-
 } // namespace
 
 void keyDecoder::feed(unsigned char byte, std::int32_t now, keyQueue& out) {
@@ -71,7 +67,7 @@ void keyDecoder::feed(unsigned char byte, std::int32_t now, keyQueue& out) {
 }
 
 void keyDecoder::idle(std::int32_t now, keyQueue& out) {
-    if (!pending() || since(lastByte, now) < GRACE_MS) {
+    if (!pending() || clockSince(now, lastByte) < GRACE_MS) {
         return;
     }
     // Nothing followed: an Escape on its own is the key; any other unfinished
@@ -86,7 +82,7 @@ std::int32_t keyDecoder::untilDecided(std::int32_t now) const {
     if (!pending()) {
         return 0;
     }
-    const std::int32_t left = GRACE_MS - since(lastByte, now);
+    const std::int32_t left = GRACE_MS - clockSince(now, lastByte);
     return left > 0 ? left : 0;
 }
 

@@ -5,7 +5,7 @@
 // is the device's business.
 #include "console.h"
 
-#include "terminal.h"
+#include "clock_math.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -168,21 +168,6 @@ void writeBytes(const char* s, std::size_t n) {
 
 } // namespace
 
-void keyQueue::push(int code) {
-    if (full()) {
-        return;
-    }
-    codes[(head + count) % KEY_QUEUE_LEN] = static_cast<unsigned char>(code);
-    ++count;
-}
-
-int keyQueue::pop() {
-    const int code = codes[head];
-    head = (head + 1) % KEY_QUEUE_LEN;
-    --count;
-    return code;
-}
-
 void clrscr() {
     ensureOpen();
     model.clear();
@@ -259,9 +244,7 @@ std::int32_t clock() {
     if (!stamped) {
         stamped = true;
         pendingSince = now;
-    } else if (static_cast<std::int32_t>(static_cast<std::uint32_t>(now) -
-                                         static_cast<std::uint32_t>(pendingSince)) >
-               MOST_PENDING_MS) {
+    } else if (clockSince(now, pendingSince) > MOST_PENDING_MS) {
         flush();
         // Handing it over may have taken a while.
         return dev().clock();
@@ -299,7 +282,8 @@ void useDevice(device* d) {
 
 device& currentDevice() {
     if (current == nullptr) {
-        current = &terminalDevice();
+        // A program that forgot to install its device: nowhere to draw or read.
+        std::abort();
     }
     return *current;
 }

@@ -1,0 +1,52 @@
+// What stands behind the console: a device that shows the view, delivers
+// keys and keeps the clock. The program's device is the terminal; tests use
+// a virtual one. The console calls a device only through this interface.
+#pragma once
+
+#include "key_queue.h"
+
+#include <cstdint>
+#include <ctime>
+
+namespace console {
+
+constexpr int VIEW_COLS = 80;
+constexpr int VIEW_ROWS = 25;
+
+// The view, as a device sees it.
+struct viewModel {
+    // Byte stored in the cell at 0-based column c and row r of the view.
+    virtual unsigned char cell(int c, int r) const = 0;
+    // Rows from the top that have held output since the last clear, 0 to VIEW_ROWS.
+    virtual int rowsInUse() const = 0;
+    // 1-based cursor position.
+    virtual int cursorCol() const = 0;
+    virtual int cursorRow() const = 0;
+
+  protected:
+    ~viewModel() = default;
+};
+
+class device {
+  public:
+    virtual ~device() = default;
+    // Called once, at the first clear, output or key call. A device that
+    // cannot open ends the program itself.
+    virtual void open() = 0;
+    // Milliseconds since program start.
+    virtual std::int32_t clock() = 0;
+    virtual std::time_t calendar() = 0;
+    // Handle pending events and move decoded key codes into the queue. Never waits.
+    virtual void pump(keyQueue& keys) = 0;
+    // Wait until pump may have something new; used by getch while the queue is empty.
+    virtual void waitForInput() = 0;
+    // Show the view as it is now; called only when it changed, or the bell
+    // rang, since the last call.
+    virtual void present(const viewModel& view) = 0;
+    // The bell byte was written, after the drawing before it was presented;
+    // it may wait for the next present.
+    virtual void bell() = 0;
+    [[noreturn]] virtual void exit(int status) = 0;
+};
+
+} // namespace console
