@@ -5,9 +5,9 @@
 #include "console.h"
 #include "game.h"
 #include "keys.h"
-#include "renderer.h"
 #include "screen.h"
-#include "terminal.h"
+#include "screen_diff.h"
+#include "terminal_device.h"
 #include "virtual_device.h"
 
 #include <benchmark/benchmark.h>
@@ -114,13 +114,14 @@ class bytesOnly final : public console::device {
     void waitForInput() override {}
     void present(const console::viewModel& view) override {
         screen.draw(view, console::VIEW_ROWS);
-        bytes += screen.output().size();
-        screen.sent(screen.output().size());
+        bytes += out.pending().size();
+        out.discard();
     }
     void bell() override {}
     [[noreturn]] void exit(int) override { std::abort(); }
 
-    console::renderer screen;
+    console::outBuffer out;
+    console::screenDiff screen{out};
     std::size_t bytes = 0;
 };
 
@@ -176,7 +177,8 @@ BENCHMARK(KeyDecoderPerByte);
 // On the terminal device's clock: an actor not due (the common case), and one due every call.
 void GoYet(benchmark::State& state) {
     const bool due = state.range(0) != 0;
-    console::useDevice(&console::terminalDevice());
+    static console::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
+    console::useDevice(&terminal);
     console::reset();
     beingCls b{};
     b.delayFract = 1.0f;

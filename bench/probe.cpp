@@ -1,7 +1,7 @@
 #include "probe.h"
 
 #include "glyphs.h"
-#include "renderer.h"
+#include "screen_diff.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -7,7 +7,7 @@
 // reads the terminal's other end all the time, as a terminal emulator would.
 #include "probe.h"
 #include "term_screen.h"
-#include "terminal.h"
+#include "terminal_device.h"
 #include "virtual_device.h"
 
 #include <algorithm>
@@ -178,7 +178,8 @@ gameResult onTerminal(const fs::path& dir, bool detailed, std::time_t seed, std:
     int master = -1;
     const pid_t pid = forkOnTerminal(master);
     if (pid == 0) {
-        play(console::terminalDevice(), detailed, seed, dir, reportPath);
+        static console::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
+        play(terminal, detailed, seed, dir, reportPath);
     }
     gameResult out;
     const std::int64_t start = monoNs();

@@ -11,7 +11,7 @@
 #include "console.h"
 #include "glyphs.h"
 #include "keys.h"
-#include "renderer.h"
+#include "screen_diff.h"
 #include "terminal_emulator.h"
 #include "virtual_device.h"
 
@@ -143,7 +143,7 @@ class fuzzDevice final : public console::device {
         }
         typed.clear();
         model.decide(now);
-        decoder.idle(now, keys);
+        decoder.decidePending(now, keys);
     }
     void waitForInput() override { fault("getch waited though a key was reported"); }
     void present(const console::viewModel& view) override {
@@ -154,7 +154,7 @@ class fuzzDevice final : public console::device {
     }
     void bell() override {
         const int before = term.bells;
-        screen->add("\a");
+        out.add("\a");
         deliver();
         if (term.bells != before + 1) {
             fault("the bell did not reach the terminal");
@@ -181,8 +181,8 @@ class fuzzDevice final : public console::device {
     void checkPicture(const console::viewModel& view) {
         terminalEmulator normal(VIEW_ROWS + 1, screen->utf8(), fault);
         screen->picture(view);
-        normal.run(screen->output());
-        screen->sent(screen->output().size());
+        normal.run(out.pending());
+        out.discard();
         expectShows(normal, view, VIEW_ROWS, screen->utf8(), "the last picture differs");
         // Where the picture left the cursor is not known to the renderer.
         resize(rows);
@@ -194,12 +194,14 @@ class fuzzDevice final : public console::device {
 
   private:
     void deliver() {
-        term.run(screen->output());
-        screen->sent(screen->output().size());
+        term.run(out.pending());
+        out.discard();
     }
 
-    console::renderer renderers[2] = {console::renderer(false), console::renderer(true)};
-    console::renderer* screen = &renderers[1];
+    console::outBuffer out;
+    console::screenDiff renderers[2] = {console::screenDiff(out, false),
+                                        console::screenDiff(out, true)};
+    console::screenDiff* screen = &renderers[1];
     console::keyDecoder decoder;
     int rows = VIEW_ROWS;
     terminalEmulator term{VIEW_ROWS, true, fault};

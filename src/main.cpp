@@ -1,7 +1,10 @@
 #include "game.h"
-#include "terminal.h"
+#include "terminal_device.h"
+
+#include <unistd.h>
 
 int main() {
-    console::useDevice(&console::terminalDevice());
+    console::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
+    console::useDevice(&terminal);
     gameCls gameObj;
 }

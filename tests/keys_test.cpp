@@ -33,9 +33,9 @@ std::vector<int> decode(const decodeCase& c) {
         for (const char byte : b.bytes) {
             decoder.feed(static_cast<unsigned char>(byte), b.at, keys);
         }
-        decoder.idle(b.at, keys);
+        decoder.decidePending(b.at, keys);
     }
-    decoder.idle(c.lastLook, keys);
+    decoder.decidePending(c.lastLook, keys);
     std::vector<int> codes;
     while (!keys.empty()) {
         codes.push_back(keys.pop());
@@ -160,7 +160,7 @@ TEST(KeyDecoder, SaysHowLongUntilAPendingEscapeIsDecided) {
     EXPECT_EQ(decoder.untilDecided(100), GRACE);
     EXPECT_EQ(decoder.untilDecided(100 + GRACE - 1), 1);
     EXPECT_EQ(decoder.untilDecided(100 + GRACE + 50), 0);
-    decoder.idle(100 + GRACE, keys);
+    decoder.decidePending(100 + GRACE, keys);
     EXPECT_FALSE(decoder.pending());
     EXPECT_EQ(keys.pop(), 27);
 }

@@ -1,5 +1,5 @@
 #include "glyphs.h"
-#include "renderer.h"
+#include "screen_diff.h"
 #include "terminal_emulator.h"
 
 #include <gtest/gtest.h>
@@ -51,10 +51,17 @@ void expectShows(const terminalEmulator& term, const fakeView& view, int rows, b
     }
 }
 
-std::string drawn(console::renderer& screen, const fakeView& view, int rows = VIEW_ROWS) {
-    screen.draw(view, rows);
-    std::string out(screen.output());
-    screen.sent(out.size());
+// A screen diff with the buffer it writes into.
+struct renderer {
+    explicit renderer(bool utf8 = true) : diff(out, utf8) {}
+    console::outBuffer out;
+    console::screenDiff diff;
+};
+
+std::string drawn(renderer& screen, const fakeView& view, int rows = VIEW_ROWS) {
+    screen.diff.draw(view, rows);
+    std::string out(screen.out.pending());
+    screen.out.discard();
     return out;
 }
 
@@ -66,7 +73,7 @@ TEST(Renderer, KeepsTheTerminalShowingTheViewWithNoRawByteEverSent) {
     for (const setting s :
          {setting{true, VIEW_ROWS}, setting{false, VIEW_ROWS}, setting{true, 14}}) {
         SCOPED_TRACE(testing::Message() << "utf8 " << s.utf8 << ", " << s.rows << " rows");
-        console::renderer screen(s.utf8);
+        renderer screen(s.utf8);
         terminalEmulator term = emulator(s.rows, s.utf8);
         fakeView view;
         std::uint32_t seed = 12345;
@@ -89,7 +96,7 @@ TEST(Renderer, KeepsTheTerminalShowingTheViewWithNoRawByteEverSent) {
 }
 
 TEST(Renderer, SendsOnlyTheCellsThatChanged) {
-    console::renderer screen;
+    renderer screen;
     terminalEmulator term = emulator(VIEW_ROWS, true);
     fakeView view;
     view.write(1, 1, "####################");
@@ -128,7 +135,7 @@ TEST(Renderer, ReachesEachChangedCellByTheShortestMove) {
         {"straight down two rows", 11, 7, "\n\ny"},
     };
     for (const moveCase& c : cases) {
-        console::renderer screen;
+        renderer screen;
         fakeView view;
         drawn(screen, view);
         view.write(10, 5, "x");
@@ -139,7 +146,7 @@ TEST(Renderer, ReachesEachChangedCellByTheShortestMove) {
 }
 
 TEST(Renderer, AfterTheLastColumnMovesByPosition) {
-    console::renderer screen;
+    renderer screen;
     fakeView view;
     drawn(screen, view);
     view.write(80, 3, "x");
@@ -150,27 +157,28 @@ TEST(Renderer, AfterTheLastColumnMovesByPosition) {
 }
 
 TEST(Renderer, StartsWithAClearWhenTheScreenIsNotKnown) {
-    console::renderer screen;
+    renderer screen;
     fakeView view;
     view.write(3, 2, "hi");
     EXPECT_EQ(drawn(screen, view), "\x1b[H\x1b[2J\n\x1b[2Chi");
-    screen.invalidate();
+    screen.diff.invalidate();
     EXPECT_EQ(drawn(screen, view), "\x1b[H\x1b[2J\n\x1b[2Chi");
 }
 
 TEST(Renderer, PicturesTheRowsInUseAsTrimmedLines) {
-    console::renderer screen(true);
+    renderer screen(true);
     fakeView view;
     view.write(1, 1, "\xc9\xcd\xbb   ");
     view.write(3, 3, "\x1b]2;x");
     view.write(78, 4, "end");
     view.used = 5;
-    screen.picture(view);
-    EXPECT_EQ(screen.output(), "╔═╗\r\n\r\n  ←]2;x\r\n" + std::string(77, ' ') + "end\r\n\r\n");
+    screen.diff.picture(view);
+    EXPECT_EQ(screen.out.pending(),
+              "╔═╗\r\n\r\n  ←]2;x\r\n" + std::string(77, ' ') + "end\r\n\r\n");
 
-    console::renderer plain(false);
-    plain.picture(view);
-    EXPECT_EQ(plain.output(), "+=+\r\n\r\n  <]2;x\r\n" + std::string(77, ' ') + "end\r\n\r\n");
+    renderer plain(false);
+    plain.diff.picture(view);
+    EXPECT_EQ(plain.out.pending(), "+=+\r\n\r\n  <]2;x\r\n" + std::string(77, ' ') + "end\r\n\r\n");
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // shows on its status row what keys reached it and what the clock says, so a
 // test driving a real terminal can see the effect of every key and signal.
 #include "console.h"
-#include "terminal.h"
+#include "terminal_device.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -45,7 +47,8 @@ void drawPicture() {
 } // namespace
 
 int main() {
-    console::useDevice(&console::terminalDevice());
+    console::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
+    console::useDevice(&terminal);
     drawPicture();
     int keys = 0;
     int last = -1;

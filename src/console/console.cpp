@@ -221,10 +221,11 @@ int kbhit() {
     return keys.empty() ? 0 : 1;
 }
 
+// A key that kbhit reported is taken from the queue without asking the
+// device again: a pass reads the device once.
 int getch() {
     ensureOpen();
     flush();
-    dev().pump(keys);
     while (keys.empty()) {
         dev().waitForInput();
         dev().pump(keys);

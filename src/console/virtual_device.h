@@ -52,7 +52,7 @@ class virtualDevice : public device {
     void scriptKeys(std::int32_t at, const std::string& codes);
 
     // Called at every pump, after scripted keys were delivered: once per key test,
-    // and once more for each key read.
+    // and once after each wait of a getch that found the queue empty.
     std::function<void()> onPump;
 
     // The view as text: one string of VIEW_COLS characters for 1-based row r.

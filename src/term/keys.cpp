@@ -43,7 +43,7 @@ bool opensString(unsigned char afterEsc) {
 
 void keyDecoder::feed(unsigned char byte, std::int32_t now, keyQueue& out) {
     // A byte that comes after the grace starts afresh, whatever was pending.
-    idle(now, out);
+    decidePending(now, out);
     lastByte = now;
     switch (state) {
     case mode::ground:
@@ -66,7 +66,7 @@ void keyDecoder::feed(unsigned char byte, std::int32_t now, keyQueue& out) {
     }
 }
 
-void keyDecoder::idle(std::int32_t now, keyQueue& out) {
+void keyDecoder::decidePending(std::int32_t now, keyQueue& out) {
     if (!pending() || clockSince(now, lastByte) < GRACE_MS) {
         return;
     }

@@ -8,7 +8,7 @@
 // GRACE_MS. The decoder does no I/O; it is fed bytes with clock readings.
 #pragma once
 
-#include "console.h"
+#include "key_queue.h"
 
 #include <cstdint>
 
@@ -22,11 +22,12 @@ class keyDecoder {
     static constexpr std::int32_t GRACE_MS = 30;
 
     void feed(unsigned char byte, std::int32_t now, keyQueue& out);
-    // Called whenever input was looked for, with or without bytes.
-    void idle(std::int32_t now, keyQueue& out);
+    // Called whenever input was looked for, with or without bytes: what is
+    // pending and has waited out its grace is decided now.
+    void decidePending(std::int32_t now, keyQueue& out);
     // A sequence or an Escape is waiting for more bytes or for the grace.
     bool pending() const { return state != mode::ground; }
-    // Milliseconds left until idle() decides what is pending; 0 when nothing is.
+    // Milliseconds left until decidePending() decides what is pending; 0 when nothing is.
     std::int32_t untilDecided(std::int32_t now) const;
 
   private:

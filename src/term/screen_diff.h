@@ -2,13 +2,13 @@
 // it can: a shadow copy of what the terminal shows tells which cells changed,
 // and each is reached by the cheapest cursor move. Every stored byte goes out
 // as its glyph, so nothing the game writes can ever act as a control code.
-// The bytes collect in a fixed buffer until the owner writes them out.
+// The plan is written as bytes into an outBuffer; writing them is its owner's.
 #pragma once
 
-#include "console.h"
+#include "device.h"
+#include "out_buffer.h"
 
 #include <cstddef>
-#include <string_view>
 
 namespace console {
 
@@ -39,15 +39,15 @@ inline int position(int col, int row) {
 
 } // namespace moveCost
 
-class renderer {
+class screenDiff {
   public:
     // The most that one draw() or picture() adds: a clear, then per row one
     // long move and for each cell a short move (at most five bytes) and a
     // glyph (at most three).
     static constexpr std::size_t MOST_PER_DRAW = 16 + VIEW_ROWS * (16 + VIEW_COLS * 8);
-    static constexpr std::size_t CAPACITY = 2 * MOST_PER_DRAW;
+    static_assert(outBuffer::CAPACITY >= 2 * MOST_PER_DRAW);
 
-    explicit renderer(bool utf8 = true) { useUtf8(utf8); }
+    explicit screenDiff(outBuffer& out, bool utf8 = true);
 
     // Glyphs as UTF-8, or as their ASCII look-alikes.
     void useUtf8(bool on);
@@ -61,28 +61,32 @@ class renderer {
     // The rows in use as plain lines with trailing blanks trimmed, each ending in
     // CR LF, for the normal screen the player returns to.
     void picture(const viewModel& view);
-    // Control text of the owner's own: modes, the bell, notices.
-    void add(std::string_view text);
-
-    std::string_view output() const { return {buffer, length}; }
-    // The first n bytes of output() have been written.
-    void sent(std::size_t n);
-    std::size_t room() const { return CAPACITY - length; }
 
   private:
     struct glyph {
         char bytes[3];
         unsigned char size;
     };
+    // How the cursor gets along its row to the wanted column.
+    enum class along { stay, forward, writeThrough, backspaces, back, returnThenForward };
+    struct alongMove {
+        along how;
+        int cost;
+    };
 
     void moveTo(int col, int row);
-    void addCsiPosition(int col, int row);
+    static int verticalCost(int down);
+    alongMove cheapestAlong(int col, bool sameRow) const;
+    void addVertical(int down);
+    void addAlong(alongMove move, int col, int row);
+    void addPosition(int col, int row);
     void addNumber(int n);
     void addCsi(int n, char final);
     void addGlyph(unsigned char b);
     // Bytes taken by writing the shown cells from the cursor up to col on the cursor's row.
     int writeThroughCost(int col) const;
 
+    outBuffer& out;
     glyph glyphs[256];
     // The lowest byte with the same glyph, so that bytes that look alike count as unchanged.
     unsigned char alike[256];
@@ -92,8 +96,6 @@ class renderer {
     // 1-based terminal cursor; col 0 when unknown (after the last column it may wrap or not).
     int curCol = 0;
     int curRow = 0;
-    char buffer[CAPACITY];
-    std::size_t length = 0;
 };
 
 } // namespace console

@@ -1,11 +1,12 @@
 // Cursor moves assume output processing is off, as in the terminal's raw
 // mode: a line feed goes straight down and keeps the column.
-#include "renderer.h"
+#include "screen_diff.h"
 
 #include "glyphs.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace console {
 namespace {
@@ -14,9 +15,18 @@ constexpr unsigned char BLANK = ' ';
 
 using moveCost::csi;
 
+// Line feeds go down as cheaply as a sequence for short distances.
+bool downByLineFeeds(int down) {
+    return down > 0 && down <= csi(down);
+}
+
 } // namespace
 
-void renderer::useUtf8(bool on) {
+screenDiff::screenDiff(outBuffer& out, bool utf8) : out(out) {
+    useUtf8(utf8);
+}
+
+void screenDiff::useUtf8(bool on) {
     inUtf8 = on;
     for (int b = 0; b < 256; ++b) {
         glyph& g = glyphs[b];
@@ -40,14 +50,14 @@ void renderer::useUtf8(bool on) {
     known = false;
 }
 
-void renderer::clear() {
-    add("\x1b[H\x1b[2J");
+void screenDiff::clear() {
+    out.add("\x1b[H\x1b[2J");
     std::memset(shown, alike[BLANK], sizeof shown);
     known = true;
     curCol = curRow = 1;
 }
 
-void renderer::draw(const viewModel& view, int shownRows) {
+void screenDiff::draw(const viewModel& view, int shownRows) {
     if (!known) {
         clear();
     }
@@ -67,7 +77,7 @@ void renderer::draw(const viewModel& view, int shownRows) {
     }
 }
 
-void renderer::picture(const viewModel& view) {
+void screenDiff::picture(const viewModel& view) {
     for (int r = 0; r < view.rowsInUse(); ++r) {
         int end = VIEW_COLS;
         while (end > 0 && alike[view.cell(end - 1, r)] == alike[BLANK]) {
@@ -76,129 +86,136 @@ void renderer::picture(const viewModel& view) {
         for (int c = 0; c < end; ++c) {
             addGlyph(view.cell(c, r));
         }
-        add("\r\n");
+        out.add("\r\n");
     }
 }
 
-void renderer::add(std::string_view text) {
-    std::memcpy(buffer + length, text.data(), text.size());
-    length += text.size();
-}
-
-void renderer::sent(std::size_t n) {
-    std::memmove(buffer, buffer + n, length - n);
-    length -= n;
-}
-
-void renderer::moveTo(int col, int row) {
+// The cursor goes up or down first, then along the row; a full position
+// is sent instead whenever that is no longer.
+void screenDiff::moveTo(int col, int row) {
     if (curCol == col && curRow == row) {
         return;
     }
     if (curCol == 0) {
-        addCsiPosition(col, row);
+        addPosition(col, row);
         return;
     }
-    // A move relative to the cursor: first up or down, then along the row.
     const int down = row - curRow;
-    const bool lineFeeds = down > 0 && down <= csi(down);
-    int cost = down == 0 ? 0 : (lineFeeds ? down : csi(down > 0 ? down : -down));
+    const alongMove move = cheapestAlong(col, down == 0);
+    if (verticalCost(down) + move.cost >= moveCost::position(col, row)) {
+        addPosition(col, row);
+        return;
+    }
+    addVertical(down);
+    addAlong(move, col, row);
+    curCol = col;
+    curRow = row;
+}
 
-    enum class along { stay, forward, through, backspaces, back, home } how = along::stay;
+int screenDiff::verticalCost(int down) {
+    if (down == 0) {
+        return 0;
+    }
+    return downByLineFeeds(down) ? down : csi(down > 0 ? down : -down);
+}
+
+screenDiff::alongMove screenDiff::cheapestAlong(int col, bool sameRow) const {
     const int right = col - curCol;
     if (right > 0) {
-        int best = csi(right);
-        how = along::forward;
-        // On the same row, writing the cells in between again may be shorter.
-        if (down == 0 && writeThroughCost(col) <= best) {
-            best = writeThroughCost(col);
-            how = along::through;
+        // On the cursor's own row, writing the cells in between again may be shorter.
+        if (sameRow && writeThroughCost(col) <= csi(right)) {
+            return {along::writeThrough, writeThroughCost(col)};
         }
-        cost += best;
-    } else if (right < 0) {
-        const int homeCost = 1 + (col > 1 ? csi(col - 1) : 0);
-        const int best = std::min({-right, csi(-right), homeCost});
-        how = best == -right ? along::backspaces : (best == homeCost ? along::home : along::back);
-        cost += best;
+        return {along::forward, csi(right)};
     }
-    if (cost >= moveCost::position(col, row)) {
-        addCsiPosition(col, row);
-        return;
+    if (right < 0) {
+        const int backspaces = -right;
+        const int returnThenForward = 1 + (col > 1 ? csi(col - 1) : 0);
+        const int best = std::min({backspaces, csi(-right), returnThenForward});
+        if (best == backspaces) {
+            return {along::backspaces, best};
+        }
+        return {best == returnThenForward ? along::returnThenForward : along::back, best};
     }
+    return {along::stay, 0};
+}
 
-    if (lineFeeds) {
+void screenDiff::addVertical(int down) {
+    if (downByLineFeeds(down)) {
         for (int i = 0; i < down; ++i) {
-            add("\n");
+            out.add("\n");
         }
     } else if (down != 0) {
         addCsi(down > 0 ? down : -down, down > 0 ? 'B' : 'A');
     }
-    switch (how) {
+}
+
+void screenDiff::addAlong(alongMove move, int col, int row) {
+    switch (move.how) {
     case along::stay:
         break;
     case along::forward:
-        addCsi(right, 'C');
+        addCsi(col - curCol, 'C');
         break;
-    case along::through:
+    case along::writeThrough:
         for (int c = curCol; c < col; ++c) {
             addGlyph(shown[row - 1][c - 1]);
         }
         break;
     case along::backspaces:
-        for (int i = 0; i < -right; ++i) {
-            add("\b");
+        for (int i = col; i < curCol; ++i) {
+            out.add("\b");
         }
         break;
     case along::back:
-        addCsi(-right, 'D');
+        addCsi(curCol - col, 'D');
         break;
-    case along::home:
-        add("\r");
+    case along::returnThenForward:
+        out.add("\r");
         if (col > 1) {
             addCsi(col - 1, 'C');
         }
         break;
     }
-    curCol = col;
-    curRow = row;
 }
 
-void renderer::addCsiPosition(int col, int row) {
-    add("\x1b[");
+void screenDiff::addPosition(int col, int row) {
+    out.add("\x1b[");
     if (col != 1 || row != 1) {
         addNumber(row);
         if (col != 1) {
-            add(";");
+            out.add(";");
             addNumber(col);
         }
     }
-    add("H");
+    out.add("H");
     curCol = col;
     curRow = row;
 }
 
-void renderer::addNumber(int n) {
+void screenDiff::addNumber(int n) {
     char text[12];
     int i = sizeof text;
     do {
         text[--i] = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n > 0);
-    add(std::string_view(text + i, sizeof text - static_cast<std::size_t>(i)));
+    out.add(std::string_view(text + i, sizeof text - static_cast<std::size_t>(i)));
 }
 
-void renderer::addCsi(int n, char final) {
-    add("\x1b[");
+void screenDiff::addCsi(int n, char final) {
+    out.add("\x1b[");
     if (n != 1) {
         addNumber(n);
     }
-    add(std::string_view(&final, 1));
+    out.add(std::string_view(&final, 1));
 }
 
-void renderer::addGlyph(unsigned char b) {
-    add(std::string_view(glyphs[b].bytes, glyphs[b].size));
+void screenDiff::addGlyph(unsigned char b) {
+    out.add(std::string_view(glyphs[b].bytes, glyphs[b].size));
 }
 
-int renderer::writeThroughCost(int col) const {
+int screenDiff::writeThroughCost(int col) const {
     int cost = 0;
     for (int c = curCol; c < col; ++c) {
         cost += glyphs[shown[curRow - 1][c - 1]].size;

@@ -1,0 +1,12 @@
+// What the terminal shows in place of the game while it is too small for it.
+#pragma once
+
+#include <string>
+
+namespace console {
+
+// The notice for a terminal of cols x rows that needs needRows rows of 80
+// columns, as lines separated by CR LF.
+std::string smallTerminalNotice(int needRows, int cols, int rows, bool utf8);
+
+} // namespace console

@@ -1,0 +1,122 @@
+#include "signals.h"
+
+#include <csignal>
+#include <iterator>
+
+namespace console::signals {
+namespace {
+
+volatile std::sig_atomic_t quitFlag = 0;
+volatile std::sig_atomic_t stopFlag = 0;
+volatile std::sig_atomic_t continuedFlag = 0;
+volatile std::sig_atomic_t resizedFlag = 0;
+// Set when the terminal tells of input (SIGIO), so that a key test costs no
+// system call while nobody types.
+volatile std::sig_atomic_t inputFlag = 1;
+
+extern "C" void onQuit(int) {
+    quitFlag = 1;
+}
+extern "C" void onStop(int) {
+    stopFlag = 1;
+}
+extern "C" void onContinue(int) {
+    continuedFlag = 1;
+}
+extern "C" void onResize(int) {
+    resizedFlag = 1;
+}
+extern "C" void onInput(int) {
+    inputFlag = 1;
+}
+
+struct handled {
+    int sig;
+    void (*handler)(int);
+    int flags;
+};
+
+// Every key sends a SIGIO; it must not break off a mode change or a write.
+// The others leave system calls interrupted, so that a waiting poll wakes.
+const handled HANDLED[] = {
+    {SIGINT, onQuit, 0},     {SIGQUIT, onQuit, 0},         {SIGTERM, onQuit, 0},
+    {SIGHUP, onQuit, 0},     {SIGTSTP, onStop, 0},         {SIGCONT, onContinue, 0},
+    {SIGWINCH, onResize, 0}, {SIGIO, onInput, SA_RESTART}, {SIGPIPE, SIG_IGN, 0},
+};
+struct sigaction before[std::size(HANDLED)];
+bool installed = false;
+
+bool take(volatile std::sig_atomic_t& flag) {
+    if (flag == 0) {
+        return false;
+    }
+    flag = 0;
+    return true;
+}
+
+} // namespace
+
+void install() {
+    for (std::size_t i = 0; i < std::size(HANDLED); ++i) {
+        struct sigaction sa {};
+        sa.sa_handler = HANDLED[i].handler;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = HANDLED[i].flags;
+        sigaction(HANDLED[i].sig, &sa, &before[i]);
+    }
+    installed = true;
+}
+
+void restore() {
+    if (!installed) {
+        return;
+    }
+    for (std::size_t i = std::size(HANDLED); i-- > 0;) {
+        sigaction(HANDLED[i].sig, &before[i], nullptr);
+    }
+    installed = false;
+}
+
+bool quitRequested() {
+    return quitFlag != 0;
+}
+
+bool takeStop() {
+    return take(stopFlag);
+}
+
+bool takeContinued() {
+    return take(continuedFlag);
+}
+
+bool takeResized() {
+    return take(resizedFlag);
+}
+
+bool takeInput() {
+    return take(inputFlag);
+}
+
+void expectInput() {
+    inputFlag = 1;
+}
+
+void noteResized() {
+    resizedFlag = 1;
+}
+
+void stopSelf() {
+    if (continuedFlag != 0) {
+        return;
+    }
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction ours {};
+    sigaction(SIGTSTP, &stop, &ours);
+    std::raise(SIGTSTP);
+    // Here again after fg.
+    sigaction(SIGTSTP, &ours, nullptr);
+}
+
+} // namespace console::signals

@@ -1,0 +1,30 @@
+// The signals the terminal device acts on. Handlers only raise flags; the
+// device looks at them at its next key test, where it is safe to write,
+// restore modes and stop.
+#pragma once
+
+namespace console::signals {
+
+// Handlers for quitting (Ctrl+C, Ctrl+\, hang-up, termination), Ctrl+Z, the
+// continue after a stop, a size change and terminal input; a broken pipe is
+// ignored. The dispositions they replace are kept for restore().
+void install();
+void restore();
+
+bool quitRequested();
+// Each of these reports whether its signal came since the last call, and forgets it.
+bool takeStop();
+bool takeContinued();
+bool takeResized();
+bool takeInput();
+// Have the next takeInput() report input: the terminal must be read in any case.
+void expectInput();
+// Look again at the size, as after a SIGWINCH.
+void noteResized();
+
+// Stop the process as Ctrl+Z would by default; returns once it is continued.
+// Returns at once when a continue came since the last takeContinued(): the
+// shell already took the terminal back and gave it again, and we are resumed.
+void stopSelf();
+
+} // namespace console::signals

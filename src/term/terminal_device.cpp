@@ -1,0 +1,302 @@
+#include "terminal_device.h"
+
+#include "notice.h"
+#include "signals.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <string>
+#include <string_view>
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace console {
+namespace {
+
+// The clock counts from here, before main runs.
+const std::chrono::steady_clock::time_point programStart = std::chrono::steady_clock::now();
+
+std::int64_t sinceStart() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now() - programStart).count();
+}
+
+// Alternate screen, plain attributes, cursor hidden; and back.
+constexpr std::string_view ENTER = "\x1b[?1049h\x1b[0m\x1b[?25l";
+constexpr std::string_view LEAVE = "\x1b[?25h\x1b[?1049l";
+
+// How long getch sleeps at most between looks at the signal flags.
+constexpr int WAIT_MS = 100;
+// The terminal is read at least this often even untold, so that one that
+// went away is noticed.
+constexpr std::int64_t READ_ANYWAY_MS = 10;
+
+[[noreturn]] void refuse(const char* why) {
+    const std::string line = std::string("quorvex: ") + why + "\n";
+    const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    (void)ignored;
+    ::_exit(1);
+}
+
+bool localeIsUtf8() {
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "");
+    const std::string codeset = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, before.c_str());
+    return codeset == "UTF-8" || codeset == "utf8";
+}
+
+} // namespace
+
+terminalDevice::terminalDevice(int in, int out) : in(in), out(out), modes(in, out) {}
+
+void terminalDevice::open() {
+    if (!isatty(in) || !isatty(out)) {
+        refuse("standard input and output must be a terminal");
+    }
+    if (!modes.save()) {
+        refuse("cannot read the terminal's settings");
+    }
+    signals::install();
+    if (!enterPlay()) {
+        modes.restore(true);
+        refuse("cannot put the terminal into raw mode");
+    }
+    opened = true;
+    screen.useUtf8(localeIsUtf8());
+    measure();
+    screen.clear();
+    send();
+}
+
+std::int32_t terminalDevice::keyTime() const {
+    return static_cast<std::int32_t>(sinceStart());
+}
+
+std::int32_t terminalDevice::clock() {
+    const std::int64_t now = holds > 0 ? holdStart : sinceStart();
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(now - heldTotal));
+}
+
+void terminalDevice::hold() {
+    if (holds++ == 0) {
+        holdStart = sinceStart();
+    }
+}
+
+void terminalDevice::release() {
+    if (--holds == 0) {
+        heldTotal += sinceStart() - holdStart;
+    }
+}
+
+void terminalDevice::pump(keyQueue& keys) {
+    handleSignals();
+    send();
+    const std::int64_t at = sinceStart();
+    const bool told = signals::takeInput();
+    if (told || !modes.inputSignalled() || at - lastRead >= READ_ANYWAY_MS) {
+        lastRead = at;
+        readKeys(static_cast<std::int32_t>(at), keys);
+    }
+    decoder.decidePending(static_cast<std::int32_t>(at), keys);
+}
+
+// Everything the terminal holds is read at once, so that a paste drains in
+// one go; the decoder keeps what the queue has room for.
+void terminalDevice::readKeys(std::int32_t now, keyQueue& keys) {
+    unsigned char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(in, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && terminalGone(errno)) {
+            lost();
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            decoder.feed(chunk[i], now, keys);
+        }
+        if (n < static_cast<ssize_t>(sizeof chunk)) {
+            return;
+        }
+    }
+}
+
+void terminalDevice::waitForInput() {
+    handleSignals();
+    send();
+    // Wake in time to decide a pending Escape.
+    const int timeout = decoder.pending() ? std::max(1, decoder.untilDecided(keyTime())) : WAIT_MS;
+    pollfd input{in, POLLIN, 0};
+    const int ready = ::poll(&input, 1, timeout);
+    if ((ready < 0 && errno != EINTR) ||
+        (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)) {
+        lost();
+    }
+}
+
+void terminalDevice::present(const viewModel& view) {
+    shown = &view;
+    makeRoom(screenDiff::MOST_PER_DRAW);
+    show(view);
+    send();
+}
+
+void terminalDevice::bell() {
+    makeRoom(1);
+    bytes.add("\a");
+}
+
+void terminalDevice::exit(int status) {
+    if (opened) {
+        makeRoom(LEAVE.size() + screenDiff::MOST_PER_DRAW);
+        bytes.add(LEAVE);
+        if (shown != nullptr) {
+            screen.picture(*shown);
+        }
+        // A terminal gone by now, or not reading, changes nothing about how the
+        // game ended; only the modes are put back without waiting for it.
+        const bool written = writeAll();
+        modes.restore(written);
+        signals::restore();
+    }
+    ::_exit(status & 0xFF);
+}
+
+void terminalDevice::handleSignals() {
+    if (signals::quitRequested()) {
+        exit(-1);
+    }
+    if (signals::takeStop()) {
+        suspend();
+    }
+    if (signals::takeContinued()) {
+        // Stopped by someone else: the shell may have changed the modes meanwhile.
+        if (!enterPlay()) {
+            lost();
+        }
+        signals::noteResized();
+    }
+    if (signals::takeResized()) {
+        redraw();
+    }
+}
+
+void terminalDevice::redraw() {
+    measure();
+    screen.invalidate();
+    noticeNeed = -1;
+    if (shown != nullptr) {
+        makeRoom(screenDiff::MOST_PER_DRAW);
+        show(*shown);
+    }
+}
+
+void terminalDevice::suspend() {
+    hold();
+    signals::takeContinued();
+    leavePlay();
+    // When a script that started us stopped first, the shell took the terminal
+    // back before we restored it; restoring it then stopped us, and we are back
+    // after fg already.
+    signals::stopSelf();
+    signals::takeContinued();
+    if (!enterPlay()) {
+        lost();
+    }
+    signals::noteResized();
+    release();
+}
+
+bool terminalDevice::enterPlay() {
+    if (!modes.enterPlay()) {
+        return false;
+    }
+    makeRoom(ENTER.size());
+    bytes.add(ENTER);
+    signals::expectInput();
+    return true;
+}
+
+void terminalDevice::leavePlay() {
+    makeRoom(LEAVE.size());
+    bytes.add(LEAVE);
+    send();
+    modes.restore(true);
+    signals::expectInput();
+}
+
+void terminalDevice::measure() {
+    winsize size{};
+    if (ioctl(out, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        cols = size.ws_col;
+        rows = size.ws_row;
+    }
+}
+
+void terminalDevice::show(const viewModel& view) {
+    const bool fits = cols >= VIEW_COLS && rows >= view.rowsInUse();
+    if (fits) {
+        if (noticeShown) {
+            noticeShown = false;
+            noticeNeed = -1;
+            screen.invalidate();
+            release();
+        }
+        screen.draw(view, rows);
+        return;
+    }
+    if (!noticeShown) {
+        noticeShown = true;
+        hold();
+    }
+    showNotice(view);
+}
+
+void terminalDevice::showNotice(const viewModel& view) {
+    const int need = std::max(view.rowsInUse(), 1);
+    if (need == noticeNeed) {
+        return;
+    }
+    noticeNeed = need;
+    screen.clear();
+    bytes.add(smallTerminalNotice(need, cols, rows, screen.utf8()));
+    screen.invalidate();
+}
+
+bool terminalDevice::writeAll() {
+    return bytes.writeAll(out, [this] {
+        if (!signals::quitRequested()) {
+            return false;
+        }
+        // Once asked to quit, writes do not wait.
+        modes.writeWithoutWaiting();
+        return true;
+    });
+}
+
+void terminalDevice::send() {
+    if (!writeAll()) {
+        lost();
+    }
+}
+
+void terminalDevice::makeRoom(std::size_t n) {
+    if (bytes.room() < n) {
+        send();
+    }
+}
+
+void terminalDevice::lost() {
+    modes.restore(false);
+    signals::restore();
+    ::_exit(255);
+}
+
+} // namespace console

@@ -1,0 +1,76 @@
+// The program's console device: a terminal, given as the descriptors to
+// read keys from and to draw on. Play is drawn on the alternate screen; at
+// exit the last picture is printed on the normal screen, so that it stays
+// above the shell prompt, and the terminal is left as it was found.
+#pragma once
+
+#include "device.h"
+#include "keys.h"
+#include "out_buffer.h"
+#include "screen_diff.h"
+#include "tty.h"
+
+#include <cstdint>
+#include <ctime>
+
+namespace console {
+
+class terminalDevice final : public device {
+  public:
+    terminalDevice(int in, int out);
+
+    void open() override;
+    std::int32_t clock() override;
+    std::time_t calendar() override { return std::time(nullptr); }
+    void pump(keyQueue& keys) override;
+    void waitForInput() override;
+    void present(const viewModel& view) override;
+    void bell() override;
+    [[noreturn]] void exit(int status) override;
+
+  private:
+    // Keys are timed on a clock that never stands still, so that Escape
+    // works while the game clock is held.
+    std::int32_t keyTime() const;
+    // The game clock stands still while anything holds it.
+    void hold();
+    void release();
+
+    void handleSignals();
+    void suspend();
+    bool enterPlay();
+    void leavePlay();
+    void readKeys(std::int32_t now, keyQueue& keys);
+    void measure();
+    void show(const viewModel& view);
+    void showNotice(const viewModel& view);
+    void redraw();
+
+    // Write out everything pending; false when the terminal is gone, or when
+    // quitting and it does not take what is left.
+    bool writeAll();
+    void send();
+    void makeRoom(std::size_t n);
+    [[noreturn]] void lost();
+
+    int in;
+    int out;
+    bool opened = false;
+    ttyModes modes;
+    outBuffer bytes;
+    screenDiff screen{bytes};
+    keyDecoder decoder;
+    // The view last presented, for redrawing it and for the last picture.
+    const viewModel* shown = nullptr;
+    std::int64_t lastRead = 0;
+    int cols = VIEW_COLS;
+    int rows = VIEW_ROWS;
+    bool noticeShown = false;
+    // What the notice on screen says; -1 when it must be painted again.
+    int noticeNeed = -1;
+    int holds = 0;
+    std::int64_t holdStart = 0;
+    std::int64_t heldTotal = 0;
+};
+
+} // namespace console

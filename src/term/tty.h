@@ -1,0 +1,52 @@
+// The one owner of every change the game makes to the terminal's kernel
+// state: its termios settings and the status flags and owner of its open
+// files, which the shell shares. Each change is recorded as it is made and
+// undone in reverse order, each undo checked, on every way out.
+#pragma once
+
+#include <termios.h>
+
+namespace console {
+
+class ttyModes {
+  public:
+    ttyModes(int in, int out) : in(in), out(out) {}
+
+    // Read the settings to come back to; false when there are none to read.
+    bool save();
+    // Raw keys, unechoed, reads that never wait, and input signalled with
+    // SIGIO where the terminal can; false when play's modes would not take.
+    bool enterPlay();
+    // Writes to the output no longer wait for a terminal that stopped reading.
+    void writeWithoutWaiting();
+    // Undo every change still standing, newest first. With drain, output
+    // already written goes out before the settings change back. False when
+    // any undo failed.
+    bool restore(bool drain);
+
+    bool inputSignalled() const { return signalled; }
+
+  private:
+    enum class kind { settings, statusFlags, owner };
+    struct change {
+        kind what;
+        int fd;
+        // The status flags or the owner as they were.
+        int before;
+    };
+
+    bool record(kind what, int fd, int before);
+    bool undo(const change& c, bool drain);
+    void signalInput();
+
+    int in;
+    int out;
+    termios saved{};
+    termios raw{};
+    static constexpr int MOST_CHANGES = 8;
+    change changes[MOST_CHANGES];
+    int count = 0;
+    bool signalled = false;
+};
+
+} // namespace console
