@@ -111,7 +111,7 @@ class bytesOnly final : public console::device {
     std::int32_t clock() override { return 0; }
     std::time_t calendar() override { return 0; }
     void pump(console::keyQueue&) override {}
-    void waitForInput() override {}
+    void rest(std::optional<std::int32_t>, bool) override {}
     void present(const console::viewModel& view) override {
         screen.draw(view, console::VIEW_ROWS);
         bytes += out.pending().size();

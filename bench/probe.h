@@ -106,7 +106,7 @@ class probeDevice final : public console::device {
     std::int32_t clock() override { return inner.clock(); }
     std::time_t calendar() override { return seed; }
     void pump(console::keyQueue& keys) override;
-    void waitForInput() override { inner.waitForInput(); }
+    void rest(std::optional<std::int32_t> until, bool keys) override { inner.rest(until, keys); }
     void present(const console::viewModel& view) override {
         presented = true;
         inner.present(view);

@@ -145,7 +145,9 @@ class fuzzDevice final : public console::device {
         model.decide(now);
         decoder.decidePending(now, keys);
     }
-    void waitForInput() override { fault("getch waited though a key was reported"); }
+    void rest(std::optional<std::int32_t>, bool) override {
+        fault("getch waited though a key was reported");
+    }
     void present(const console::viewModel& view) override {
         screen->draw(view, rows);
         deliver();

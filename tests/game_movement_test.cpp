@@ -249,7 +249,9 @@ TEST_F(keyboard, KeysRecordTheRequestedDirectionAndOthersAreDropped) {
         calm(g);
         g.s.addxN = g.s.addyN = untouched;
         dev.scriptKey(0, k.code);
-        // A few passes: the key is handled in the first.
+        // A few passes in quick succession, too soon for the ship to move: the
+        // key is handled in the first.
+        dev.busyPoll = true;
         int pumps = 0;
         play(g, [&] { return ++pumps < 5; });
         EXPECT_EQ(g.s.addxN, k.addxN);

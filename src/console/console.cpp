@@ -227,7 +227,7 @@ int getch() {
     ensureOpen();
     flush();
     while (keys.empty()) {
-        dev().waitForInput();
+        dev().rest(std::nullopt, true);
         dev().pump(keys);
     }
     return keys.pop();
@@ -251,6 +251,18 @@ std::int32_t clock() {
         return dev().clock();
     }
     return now;
+}
+
+void rest(std::int32_t until) {
+    ensureOpen();
+    flush();
+    dev().rest(until, true);
+}
+
+void restWithoutKeys(std::int32_t until) {
+    ensureOpen();
+    flush();
+    dev().rest(until, false);
 }
 
 std::time_t time(std::time_t* t) {

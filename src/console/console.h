@@ -31,6 +31,12 @@ int kbhit();
 int getch();
 int tolower(int c);
 std::int32_t clock();
+// Rest until the clock reads `until`, a key may have come, or the device has
+// something to handle; what was drawn is shown first. It may end sooner, so
+// callers look again.
+void rest(std::int32_t until);
+// The same, but keys do not end it: they wait, unread.
+void restWithoutKeys(std::int32_t until);
 std::time_t time(std::time_t* t);
 void srand(unsigned seed);
 int rand();

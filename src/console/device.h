@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 namespace console {
 
@@ -38,8 +39,11 @@ class device {
     virtual std::time_t calendar() = 0;
     // Handle pending events and move decoded key codes into the queue. Never waits.
     virtual void pump(keyQueue& keys) = 0;
-    // Wait until pump may have something new; used by getch while the queue is empty.
-    virtual void waitForInput() = 0;
+    // Block until the clock reads `until` (no deadline when there is none),
+    // until keys may have come when `keys` is set, or until a signal or the
+    // terminal wants handling. It may end sooner: callers look again and
+    // rest again. Keys that come are left for the next pump.
+    virtual void rest(std::optional<std::int32_t> until, bool keys) = 0;
     // Show the view as it is now; called only when it changed, or the bell
     // rang, since the last call.
     virtual void present(const viewModel& view) = 0;

@@ -32,14 +32,28 @@ void virtualDevice::pump(keyQueue& keys) {
     }
 }
 
-void virtualDevice::waitForInput() {
-    if (nextKey == script.size()) {
-        throw runawayGame{"waiting for a key that is never typed"};
+void virtualDevice::rest(std::optional<std::int32_t> until, bool keys) {
+    ++rests;
+    if (busyPoll) {
+        now = clockAdd(now, 1);
+        return;
     }
-    if (script[nextKey].at > clockLimit) {
-        throw runawayGame{"the next key comes after the clock limit"};
+    std::optional<std::int32_t> end = until;
+    if (keys && nextKey < script.size() &&
+        (!end || clockSince(script[nextKey].at, now) < clockSince(*end, now))) {
+        end = script[nextKey].at;
     }
-    now = std::max(now, script[nextKey].at);
+    if (!end) {
+        throw runawayGame{keys ? "waiting for a key that is never typed"
+                               : "resting with nothing to end the rest"};
+    }
+    if (clockSince(*end, now) <= 0) {
+        return;
+    }
+    if (*end > clockLimit) {
+        throw runawayGame{"the rest ends after the clock limit"};
+    }
+    now = *end;
 }
 
 void virtualDevice::present(const viewModel&) {

@@ -35,7 +35,7 @@ class virtualDevice : public device {
     std::int32_t clock() override;
     std::time_t calendar() override { return calendarTime; }
     void pump(keyQueue& keys) override;
-    void waitForInput() override;
+    void rest(std::optional<std::int32_t> until, bool keys) override;
     void present(const viewModel& view) override;
     void bell() override { ++bells; }
     [[noreturn]] void exit(int status) override;
@@ -46,6 +46,11 @@ class virtualDevice : public device {
     std::int32_t stepPerRead;
     // A reading past this limit throws runawayGame.
     std::int32_t clockLimit = INT32_MAX;
+    // A rest moves the clock straight to its end: the deadline, or the next
+    // scripted key when that comes first. With busyPoll it moves the clock one
+    // millisecond and returns, as a loop that never rests would see the time go by.
+    bool busyPoll = false;
+    int rests = 0;
 
     // A key code (or each byte of a string) that reaches the queue once the clock shows `at`.
     void scriptKey(std::int32_t at, int code);

@@ -4,6 +4,7 @@
 #include "clock_math.h"
 #include "console.h"
 
+#include <cmath>
 #include <cstdint>
 
 // Milliseconds per unit of delayFract.
@@ -32,10 +33,37 @@ class beingCls {
     // move is never made up for.
     int goYet() {
         const std::int32_t dif = console::clockSince(console::clock(), time);
-        if (static_cast<float>(dif) >= delayFract * DELAY_LEN) {
+        if (isDue(dif)) {
             time = console::clock();
             return 1;
         }
         return 0;
+    }
+
+    // The first clock reading at which goYet finds the actor due, so that the
+    // game can rest until then and not a millisecond longer.
+    std::int32_t dueAt() const { return console::clockAdd(time, leastDueDifference()); }
+
+  private:
+    bool isDue(std::int32_t dif) const { return static_cast<float>(dif) >= delayFract * DELAY_LEN; }
+
+    // The least difference that isDue takes, found with isDue itself so that
+    // the float rounding of both is the same.
+    std::int32_t leastDueDifference() const {
+        const float limit = delayFract * DELAY_LEN;
+        if (!(limit < static_cast<float>(INT32_MAX))) {
+            return INT32_MAX;
+        }
+        if (!(limit > static_cast<float>(INT32_MIN))) {
+            return INT32_MIN;
+        }
+        auto dif = static_cast<std::int32_t>(std::ceil(limit));
+        while (dif > INT32_MIN && isDue(dif - 1)) {
+            --dif;
+        }
+        while (dif < INT32_MAX && !isDue(dif)) {
+            ++dif;
+        }
+        return dif;
     }
 };

@@ -1,5 +1,6 @@
 #include "delay.h"
 
+#include "clock_math.h"
 #include "console.h"
 
 namespace timed {
@@ -16,25 +17,33 @@ double afterMilliseconds(std::int32_t start, std::uint16_t ms) {
     return start + ms * static_cast<double>(TICKS_PER_SECOND) / TICKS_PER_SECOND;
 }
 
+// The clock as counted on from start, so that a wait that runs across the
+// clock's wrap still ends.
+double readingSince(std::int32_t start) {
+    return start + static_cast<double>(console::clockSince(console::clock(), start));
+}
+
 } // namespace
 
 char sleep(std::uint16_t dur) {
     const std::int32_t start = console::clock();
     const double bound = afterSeconds(start, dur);
     for (;;) {
-        if (!(console::clock() < bound)) {
+        if (!(readingSince(start) < bound)) {
             return 0;
         }
         if (console::kbhit()) {
             return static_cast<char>(console::getch());
         }
+        console::rest(console::clockAdd(start, dur * 1000));
     }
 }
 
 void delay(std::uint16_t ms) {
     const std::int32_t start = console::clock();
     const double bound = afterMilliseconds(start, ms);
-    while (console::clock() < bound) {
+    while (readingSince(start) < bound) {
+        console::restWithoutKeys(console::clockAdd(start, ms));
     }
 }
 

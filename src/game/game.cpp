@@ -51,6 +51,7 @@ void gameCls::loop() {
             NextStage();
         }
         if (!console::kbhit()) {
+            restUntilDue();
             continue;
         }
         switch (console::tolower(console::getch())) {
@@ -83,6 +84,27 @@ void gameCls::loop() {
             break;
         }
     }
+}
+
+// A pass finds nothing to do before the first of these moments, so the game
+// rests until then instead of polling; a key or a signal ends the rest sooner.
+void gameCls::restUntilDue() {
+    const std::int32_t now = console::clock();
+    std::int32_t first = s.dueAt();
+    const auto earlier = [&](const beingCls& b) {
+        if (console::clockSince(b.dueAt(), now) < console::clockSince(first, now)) {
+            first = b.dueAt();
+        }
+    };
+    for (std::uint16_t i = 0; i < s.numOfBullets; ++i) {
+        earlier(s.bullets[i]);
+    }
+    for (std::uint16_t i = 0; i < NumOfAliens; ++i) {
+        if (!aliens[i].killed) {
+            earlier(aliens[i]);
+        }
+    }
+    console::rest(first);
 }
 
 void gameCls::moveShip() {

@@ -43,4 +43,5 @@ class gameCls {
     [[noreturn]] void endGame(int i);
     int allDead();
     void NextStage();
+    void restUntilDue();
 };

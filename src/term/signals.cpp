@@ -1,7 +1,11 @@
 #include "signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <iterator>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace console::signals {
 namespace {
@@ -13,21 +17,36 @@ volatile std::sig_atomic_t resizedFlag = 0;
 // Set when the terminal tells of input (SIGIO), so that a key test costs no
 // system call while nobody types.
 volatile std::sig_atomic_t inputFlag = 1;
+// Both ends never wait: a full pipe already wakes the rest.
+int wakePipe[2] = {-1, -1};
+
+void wake() {
+    const int saved = errno;
+    const char byte = 0;
+    const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+    (void)ignored;
+    errno = saved;
+}
 
 extern "C" void onQuit(int) {
     quitFlag = 1;
+    wake();
 }
 extern "C" void onStop(int) {
     stopFlag = 1;
+    wake();
 }
 extern "C" void onContinue(int) {
     continuedFlag = 1;
+    wake();
 }
 extern "C" void onResize(int) {
     resizedFlag = 1;
+    wake();
 }
 extern "C" void onInput(int) {
     inputFlag = 1;
+    wake();
 }
 
 struct handled {
@@ -57,6 +76,9 @@ bool take(volatile std::sig_atomic_t& flag) {
 } // namespace
 
 void install() {
+    if (wakePipe[0] == -1 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        wakePipe[0] = wakePipe[1] = -1;
+    }
     for (std::size_t i = 0; i < std::size(HANDLED); ++i) {
         struct sigaction sa {};
         sa.sa_handler = HANDLED[i].handler;
@@ -75,6 +97,16 @@ void restore() {
         sigaction(HANDLED[i].sig, &before[i], nullptr);
     }
     installed = false;
+}
+
+int wakeFd() {
+    return wakePipe[0];
+}
+
+void drainWakes() {
+    char bytes[64];
+    while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
 }
 
 bool quitRequested() {

@@ -1,6 +1,6 @@
-// The signals the terminal device acts on. Handlers only raise flags; the
-// device looks at them at its next key test, where it is safe to write,
-// restore modes and stop.
+// The signals the terminal device acts on. Handlers only raise flags, and
+// wake a rest through a pipe; the device looks at the flags at its next key
+// test or rest, where it is safe to write, restore modes and stop.
 #pragma once
 
 namespace console::signals {
@@ -10,6 +10,12 @@ namespace console::signals {
 // ignored. The dispositions they replace are kept for restore().
 void install();
 void restore();
+
+// Readable once a handled signal came since the last drainWakes(): a rest
+// watches it, so that no signal can slip in between a look at the flags and
+// the rest that follows.
+int wakeFd();
+void drainWakes();
 
 bool quitRequested();
 // Each of these reports whether its signal came since the last call, and forgets it.

@@ -3,6 +3,8 @@
 #include "notice.h"
 #include "signals.h"
 
+#include "clock_math.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -26,12 +28,17 @@ std::int64_t sinceStart() {
     return duration_cast<milliseconds>(steady_clock::now() - programStart).count();
 }
 
+std::int64_t nanosecondsSinceStart() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now() - programStart).count();
+}
+
+constexpr std::int64_t NS_PER_MS = 1'000'000;
+
 // Alternate screen, plain attributes, cursor hidden; and back.
 constexpr std::string_view ENTER = "\x1b[?1049h\x1b[0m\x1b[?25l";
 constexpr std::string_view LEAVE = "\x1b[?25h\x1b[?1049l";
 
-// How long getch sleeps at most between looks at the signal flags.
-constexpr int WAIT_MS = 100;
 // The terminal is read at least this often even untold, so that one that
 // went away is noticed.
 constexpr std::int64_t READ_ANYWAY_MS = 10;
@@ -83,6 +90,21 @@ std::int32_t terminalDevice::clock() {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(now - heldTotal));
 }
 
+std::optional<std::int64_t> terminalDevice::untilClockReads(std::int32_t until) const {
+    if (holds > 0) {
+        return std::nullopt;
+    }
+    const std::int64_t now = nanosecondsSinceStart();
+    const std::int32_t reading =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(now / NS_PER_MS - heldTotal));
+    const std::int32_t left = clockSince(until, reading);
+    if (left <= 0) {
+        return 0;
+    }
+    // The clock reads `until` from the start of that millisecond on.
+    return (now / NS_PER_MS + left) * NS_PER_MS - now;
+}
+
 void terminalDevice::hold() {
     if (holds++ == 0) {
         holdStart = sinceStart();
@@ -128,17 +150,36 @@ void terminalDevice::readKeys(std::int32_t now, keyQueue& keys) {
     }
 }
 
-void terminalDevice::waitForInput() {
+// One blocking call, on the signal pipe and, when keys end the rest, on the
+// terminal; the deadline is the clock's or a pending Escape's, whichever is first.
+void terminalDevice::rest(std::optional<std::int32_t> until, bool keys) {
     handleSignals();
     send();
-    // Wake in time to decide a pending Escape.
-    const int timeout = decoder.pending() ? std::max(1, decoder.untilDecided(keyTime())) : WAIT_MS;
-    pollfd input{in, POLLIN, 0};
-    const int ready = ::poll(&input, 1, timeout);
-    if ((ready < 0 && errno != EINTR) ||
-        (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)) {
+    std::optional<std::int64_t> wait = until ? untilClockReads(*until) : std::nullopt;
+    if (keys && decoder.pending()) {
+        const std::int64_t grace = std::int64_t{decoder.untilDecided(keyTime())} * NS_PER_MS;
+        wait = wait ? std::min(*wait, grace) : grace;
+    }
+    if (wait && *wait <= 0) {
+        return;
+    }
+    timespec timeout{};
+    if (wait) {
+        timeout.tv_sec = static_cast<time_t>(*wait / 1'000'000'000);
+        timeout.tv_nsec = static_cast<long>(*wait % 1'000'000'000);
+    }
+    pollfd watched[2] = {{signals::wakeFd(), POLLIN, 0}, {keys ? in : -1, POLLIN, 0}};
+    const int ready = ::ppoll(watched, 2, wait ? &timeout : nullptr, nullptr);
+    if (ready < 0 && errno != EINTR) {
         lost();
     }
+    if ((watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        lost();
+    }
+    if ((watched[1].revents & POLLIN) != 0) {
+        signals::expectInput();
+    }
+    signals::drainWakes();
 }
 
 void terminalDevice::present(const viewModel& view) {

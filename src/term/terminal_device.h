@@ -23,7 +23,7 @@ class terminalDevice final : public device {
     std::int32_t clock() override;
     std::time_t calendar() override { return std::time(nullptr); }
     void pump(keyQueue& keys) override;
-    void waitForInput() override;
+    void rest(std::optional<std::int32_t> until, bool keys) override;
     void present(const viewModel& view) override;
     void bell() override;
     [[noreturn]] void exit(int status) override;
@@ -35,6 +35,9 @@ class terminalDevice final : public device {
     // The game clock stands still while anything holds it.
     void hold();
     void release();
+    // Nanoseconds of real time until the game clock reads `until`; none
+    // while the clock is held, 0 when it has got there.
+    std::optional<std::int64_t> untilClockReads(std::int32_t until) const;
 
     void handleSignals();
     void suspend();
