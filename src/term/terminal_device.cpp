@@ -39,9 +39,9 @@ constexpr std::int64_t NS_PER_MS = 1'000'000;
 constexpr std::string_view ENTER = "\x1b[?1049h\x1b[0m\x1b[?25l";
 constexpr std::string_view LEAVE = "\x1b[?25h\x1b[?1049l";
 
-// The terminal is read at least this often even untold, so that one that
-// went away is noticed.
-constexpr std::int64_t READ_ANYWAY_MS = 10;
+// A caller that never rests still has its keys read, and a terminal that
+// went away noticed, at least this often.
+constexpr std::int64_t READ_UNWATCHED_MS = 10;
 
 [[noreturn]] void refuse(const char* why) {
     const std::string line = std::string("quorvex: ") + why + "\n";
@@ -121,12 +121,14 @@ void terminalDevice::pump(keyQueue& keys) {
     handleSignals();
     send();
     const std::int64_t at = sinceStart();
-    const bool told = signals::takeInput();
-    if (told || !modes.inputSignalled() || at - lastRead >= READ_ANYWAY_MS) {
+    const auto now = static_cast<std::int32_t>(at);
+    if (inputReady || (!watched && at - lastRead >= READ_UNWATCHED_MS)) {
+        inputReady = false;
         lastRead = at;
-        readKeys(static_cast<std::int32_t>(at), keys);
+        readKeys(now, keys);
     }
-    decoder.decidePending(static_cast<std::int32_t>(at), keys);
+    watched = false;
+    decoder.decidePending(now, keys);
 }
 
 // Everything the terminal holds is read at once, so that a paste drains in
@@ -168,18 +170,21 @@ void terminalDevice::rest(std::optional<std::int32_t> until, bool keys) {
         timeout.tv_sec = static_cast<time_t>(*wait / 1'000'000'000);
         timeout.tv_nsec = static_cast<long>(*wait % 1'000'000'000);
     }
-    pollfd watched[2] = {{signals::wakeFd(), POLLIN, 0}, {keys ? in : -1, POLLIN, 0}};
-    const int ready = ::ppoll(watched, 2, wait ? &timeout : nullptr, nullptr);
+    pollfd fds[2] = {{signals::wakeFd(), POLLIN, 0}, {keys ? in : -1, POLLIN, 0}};
+    const int ready = ::ppoll(fds, 2, wait ? &timeout : nullptr, nullptr);
     if (ready < 0 && errno != EINTR) {
         lost();
     }
-    if ((watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         lost();
     }
-    if ((watched[1].revents & POLLIN) != 0) {
-        signals::expectInput();
+    watched = keys;
+    if ((fds[1].revents & POLLIN) != 0) {
+        inputReady = true;
     }
-    signals::drainWakes();
+    if ((fds[0].revents & POLLIN) != 0) {
+        signals::drainWakes();
+    }
 }
 
 void terminalDevice::present(const viewModel& view) {
@@ -261,7 +266,7 @@ bool terminalDevice::enterPlay() {
     }
     makeRoom(ENTER.size());
     bytes.add(ENTER);
-    signals::expectInput();
+    inputReady = true;
     return true;
 }
 
@@ -270,7 +275,6 @@ void terminalDevice::leavePlay() {
     bytes.add(LEAVE);
     send();
     modes.restore(true);
-    signals::expectInput();
 }
 
 void terminalDevice::measure() {

@@ -65,6 +65,11 @@ class terminalDevice final : public device {
     keyDecoder decoder;
     // The view last presented, for redrawing it and for the last picture.
     const viewModel* shown = nullptr;
+    // The terminal may hold input: at the start, after a change of modes, and
+    // when a rest saw it readable. A key test after a rest that watched the
+    // terminal and saw nothing costs no system call.
+    bool inputReady = true;
+    bool watched = false;
     std::int64_t lastRead = 0;
     int cols = VIEW_COLS;
     int rows = VIEW_ROWS;
