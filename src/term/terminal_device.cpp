@@ -1,13 +1,11 @@
 #include "terminal_device.h"
 
+#include "clock_math.h"
 #include "notice.h"
 #include "signals.h"
 
-#include "clock_math.h"
-
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <string>
 #include <string_view>
@@ -20,19 +18,6 @@
 namespace console {
 namespace {
 
-// The clock counts from here, before main runs.
-const std::chrono::steady_clock::time_point programStart = std::chrono::steady_clock::now();
-
-std::int64_t sinceStart() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now() - programStart).count();
-}
-
-std::int64_t nanosecondsSinceStart() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now() - programStart).count();
-}
-
 constexpr std::int64_t NS_PER_MS = 1'000'000;
 
 // Alternate screen, plain attributes, cursor hidden; and back.
@@ -41,7 +26,7 @@ constexpr std::string_view LEAVE = "\x1b[?25h\x1b[?1049l";
 
 // A caller that never rests still has its keys read, and a terminal that
 // went away noticed, at least this often.
-constexpr std::int64_t READ_UNWATCHED_MS = 10;
+constexpr std::int32_t READ_UNWATCHED_MS = 10;
 
 [[noreturn]] void refuse(const char* why) {
     const std::string line = std::string("quorvex: ") + why + "\n";
@@ -81,50 +66,17 @@ void terminalDevice::open() {
     send();
 }
 
-std::int32_t terminalDevice::keyTime() const {
-    return static_cast<std::int32_t>(sinceStart());
-}
-
 std::int32_t terminalDevice::clock() {
-    const std::int64_t now = holds > 0 ? holdStart : sinceStart();
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(now - heldTotal));
-}
-
-std::optional<std::int64_t> terminalDevice::untilClockReads(std::int32_t until) const {
-    if (holds > 0) {
-        return std::nullopt;
-    }
-    const std::int64_t now = nanosecondsSinceStart();
-    const std::int32_t reading =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(now / NS_PER_MS - heldTotal));
-    const std::int32_t left = clockSince(until, reading);
-    if (left <= 0) {
-        return 0;
-    }
-    // The clock reads `until` from the start of that millisecond on.
-    return (now / NS_PER_MS + left) * NS_PER_MS - now;
-}
-
-void terminalDevice::hold() {
-    if (holds++ == 0) {
-        holdStart = sinceStart();
-    }
-}
-
-void terminalDevice::release() {
-    if (--holds == 0) {
-        heldTotal += sinceStart() - holdStart;
-    }
+    return time.reading();
 }
 
 void terminalDevice::pump(keyQueue& keys) {
     handleSignals();
     send();
-    const std::int64_t at = sinceStart();
-    const auto now = static_cast<std::int32_t>(at);
-    if (inputReady || (!watched && at - lastRead >= READ_UNWATCHED_MS)) {
+    const std::int32_t now = time.keyTime();
+    if (inputReady || (!watched && clockSince(now, lastRead) >= READ_UNWATCHED_MS)) {
         inputReady = false;
-        lastRead = at;
+        lastRead = now;
         readKeys(now, keys);
     }
     watched = false;
@@ -157,9 +109,9 @@ void terminalDevice::readKeys(std::int32_t now, keyQueue& keys) {
 void terminalDevice::rest(std::optional<std::int32_t> until, bool keys) {
     handleSignals();
     send();
-    std::optional<std::int64_t> wait = until ? untilClockReads(*until) : std::nullopt;
+    std::optional<std::int64_t> wait = until ? time.untilReading(*until) : std::nullopt;
     if (keys && decoder.pending()) {
-        const std::int64_t grace = std::int64_t{decoder.untilDecided(keyTime())} * NS_PER_MS;
+        const std::int64_t grace = std::int64_t{decoder.untilDecided(time.keyTime())} * NS_PER_MS;
         wait = wait ? std::min(*wait, grace) : grace;
     }
     if (wait && *wait <= 0) {
@@ -245,7 +197,7 @@ void terminalDevice::redraw() {
 }
 
 void terminalDevice::suspend() {
-    hold();
+    time.hold();
     signals::takeContinued();
     leavePlay();
     // When a script that started us stopped first, the shell took the terminal
@@ -257,7 +209,7 @@ void terminalDevice::suspend() {
         lost();
     }
     signals::noteResized();
-    release();
+    time.release();
 }
 
 bool terminalDevice::enterPlay() {
@@ -292,14 +244,14 @@ void terminalDevice::show(const viewModel& view) {
             noticeShown = false;
             noticeNeed = -1;
             screen.invalidate();
-            release();
+            time.release();
         }
         screen.draw(view, rows);
         return;
     }
     if (!noticeShown) {
         noticeShown = true;
-        hold();
+        time.hold();
     }
     showNotice(view);
 }
