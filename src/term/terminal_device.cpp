@@ -2,6 +2,7 @@
 
 #include "clock_math.h"
 #include "notice.h"
+#include "scheduling.h"
 #include "signals.h"
 
 #include <algorithm>
@@ -60,6 +61,7 @@ void terminalDevice::open() {
         refuse("cannot put the terminal into raw mode");
     }
     opened = true;
+    askForShortSlices();
     screen.useUtf8(localeIsUtf8());
     measure();
     screen.clear();
