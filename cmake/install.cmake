@@ -2,6 +2,8 @@
 # games/, the bundled stages under share/games/quorvex, the manual in
 # section 6, the desktop entry, and the licence and README with the docs.
 include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(QUORVEX_INSTALL_GAMESDIR games CACHE STRING "Where the game and its launcher go")
 set(QUORVEX_INSTALL_STAGESDIR ${CMAKE_INSTALL_DATAROOTDIR}/games/quorvex/stages
   CACHE STRING "Where the bundled stages go")
