@@ -2,20 +2,22 @@
 # plus the copyright file and the changelog that Debian asks for.
 set(QUORVEX_MAINTAINER "The QUORVEX authors <quorvex@example.org>"
   CACHE STRING "Maintainer named in the package")
-set(debian_dir ${PROJECT_BINARY_DIR}/debian)
+set(quorvex_debian_dir ${PROJECT_BINARY_DIR}/debian)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 
-# The licence in Debian's machine-readable form, its text taken from LICENSE.
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
-string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" holder "${licence}")
-set(holder ${CMAKE_MATCH_1})
-string(FIND "${licence}" "Permission" start)
-string(SUBSTRING "${licence}" ${start} -1 licence)
-string(STRIP "${licence}" licence)
-string(REPLACE "\n\n" "\n.\n" licence "${licence}")
-string(REPLACE "\n" "\n " licence "${licence}")
-file(WRITE ${debian_dir}/copyright
+# The licence in Debian's machine-readable form, its text taken from LICENSE:
+# every line indented by a space, an empty one written as " .".
+function(quorvex_debian_copyright from to)
+  file(READ ${from} licence)
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" holder "${licence}")
+  set(holder ${CMAKE_MATCH_1})
+  string(FIND "${licence}" "Permission" start)
+  string(SUBSTRING "${licence}" ${start} -1 licence)
+  string(STRIP "${licence}" licence)
+  string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+  string(REPLACE "\n" "\n " licence "${licence}")
+  file(WRITE ${to}
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: QUORVEX
 Upstream-Contact: ${QUORVEX_MAINTAINER}
@@ -25,6 +27,7 @@ Copyright: ${holder}
 License: Expat
  ${licence}
 ")
+endfunction()
 
 # CHANGELOG.md in Debian's form: each "## VERSION - YYYY-MM-DD" section an
 # entry, its lines indented under the heading, its "- " items Debian's "* ".
@@ -69,11 +72,12 @@ function(quorvex_debian_changelog from to)
   file(WRITE ${to} "${entries}\n")
 endfunction()
 
+quorvex_debian_copyright(${PROJECT_SOURCE_DIR}/LICENSE ${quorvex_debian_dir}/copyright)
 # The package is the game's own, so its changelog is the game's changelog.
-quorvex_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${debian_dir}/changelog)
-quorvex_gzip(${debian_dir}/changelog ${debian_dir}/changelog.gz)
-add_custom_target(quorvex_debian ALL DEPENDS ${debian_dir}/changelog.gz)
-install(FILES ${debian_dir}/copyright ${debian_dir}/changelog.gz
+quorvex_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${quorvex_debian_dir}/changelog)
+quorvex_gzip(${quorvex_debian_dir}/changelog ${quorvex_debian_dir}/changelog.gz)
+add_custom_target(quorvex_debian ALL DEPENDS ${quorvex_debian_dir}/changelog.gz)
+install(FILES ${quorvex_debian_dir}/copyright ${quorvex_debian_dir}/changelog.gz
   DESTINATION ${QUORVEX_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
