@@ -6,6 +6,7 @@ FUZZ    := build-fuzz
 FUZZ_SECONDS ?= 600
 BENCH   := build-bench
 SOAK    := build-soak
+PKG     := build-pkg
 # Games `make soak` plays, and the most minutes on the game clock each may last.
 SOAK_GAMES   ?= 6000
 SOAK_MINUTES ?= 10
@@ -14,7 +15,7 @@ GEN     := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 # Warnings are errors for the tests and CI; a plain build only shows them.
 WERROR  ?= OFF
 
-.PHONY: all play test fuzz soak bench clean
+.PHONY: all play test fuzz soak bench package clean
 
 all:
 	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=$(WERROR)
@@ -57,5 +58,16 @@ bench:
 	taskset -c 0,1 $(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages \
 		--only tmux --load 2
 
+# The .deb, built as Debian builds its packages: no build type of CMake's, the
+# flags of dpkg-buildflags with every hardening on, no tests.
+DEBFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package:
+	cmake -S . -B $(PKG) $(GEN) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DQUORVEX_WERROR=$(WERROR) \
+		-DCMAKE_CXX_FLAGS="$$($(DEBFLAGS) CXXFLAGS) $$($(DEBFLAGS) CPPFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(DEBFLAGS) LDFLAGS)"
+	cmake --build $(PKG) -j $(JOBS)
+	rm -f $(PKG)/*.deb
+	cd $(PKG) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK)
+	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK) $(PKG)

@@ -100,7 +100,9 @@ class terminalEmulator {
             if (params[0] != 2) {
                 fault("a clear other than the whole screen");
             }
-            std::fill(screen.begin(), screen.end(), " ");
+            for (auto& cell : screen) {
+                cell.assign(1, ' ');
+            }
             break;
         default:
             fault("unexpected sequence " + std::string(out.substr(i, j + 1 - i)));
