@@ -13,8 +13,11 @@
 
 namespace stage {
 
-rowTable::rowTable(std::uint16_t rows, std::uint16_t cols)
-    : table(new char*[rows]()), rowCount(rows), colCount(cols) {
+// Delegating, so that the destructor frees what was made when an allocation fails.
+rowTable::rowTable(std::uint16_t rows, std::uint16_t cols) : rowTable() {
+    table = new char*[rows]();
+    rowCount = rows;
+    colCount = cols;
     // Zeroed, so a line that ends early, or never comes, leaves wall. A failed
     // allocation leaves the rest null, which the destructor skips.
     for (std::uint16_t i = 0; i < rows; ++i) {
