@@ -35,7 +35,7 @@ test:
 fuzz:
 	cmake -S . -B $(FUZZ) $(GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DQUORVEX_FUZZ=ON -DQUORVEX_FUZZ_SECONDS=$(FUZZ_SECONDS) -DQUORVEX_WERROR=ON
-	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_stage fuzz_console
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_stage fuzz_check fuzz_console
 	ctest --test-dir $(FUZZ) --output-on-failure -L fuzz -j $(JOBS)
 
 # Thousands of whole games under ASan and UBSan, a referee checking every pass.

@@ -4,6 +4,7 @@
 // playfield question must have a sane answer on it.
 #include "screen.h"
 #include "stage_file.h"
+#include "stage_input.h"
 #include "virtual_device.h"
 
 #include <cstdint>
@@ -200,7 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The fuzzer's own paths are relative to where it was started.
     const std::filesystem::path started = std::filesystem::current_path();
     std::filesystem::current_path(scratch);
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string file =
+        stageFileFrom(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view bytes(file);
     if (std::FILE* f = std::fopen("stage_1.txt", "wb")) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
