@@ -117,6 +117,11 @@ std::vector<fixture> fixtures() {
          {f + "3:2: warning: the UTF-8 character U+00E9 (bytes 0xC3 0xA9) in the maze: the game "
               "takes each of its bytes as wall"},
          2},
+        {"no UTF-8: an overlong form",
+         "5 6\n######\n#\xc0\xaf  #\n#    #\n#    #\n######\n",
+         {f + "3:2: warning: the non-ASCII byte 0xC0 in the maze: the game takes it as wall, and "
+              "1 more in this row"},
+         2},
         {"a UTF-8 block for a wall",
          "5 8\n########\n#  \xe2\x96\x88 #\n#      #\n#      #\n########\n",
          {f + "3:4: warning: the UTF-8 character U+2588 (bytes 0xE2 0x96 0x88) in the maze: the "
