@@ -147,13 +147,7 @@ void checkAgreement(const std::string& file, bool rewrite) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quorvex_check_fuzz_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        fault("no scratch directory");
-    }
-    scratch = pattern;
-    std::atexit([] { std::filesystem::remove_all(scratch); });
+    scratch = scratchFolder("quorvex_check_fuzz");
     return 0;
 }
 

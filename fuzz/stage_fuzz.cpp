@@ -188,12 +188,7 @@ void checkRefusal(const console::virtualDevice& dev, const expectedGrid& grid, i
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvex_fuzz_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        fault("no scratch directory");
-    }
-    scratch = pattern;
-    std::atexit([] { std::filesystem::remove_all(scratch); });
+    scratch = scratchFolder("quorvex_fuzz");
     return 0;
 }
 

@@ -24,7 +24,7 @@ positions::positions(const stage::source& src)
     lineStarts.push_back(0);
     for (std::size_t i = 0; i < src.raw.size(); ++i) {
         if (src.raw[i] == '\n') {
-            lineStarts.push_back(i + 1);
+            lineStarts.push_back(static_cast<std::uint32_t>(i + 1));
         }
     }
 }
@@ -178,22 +178,25 @@ struct span {
     std::size_t length;
 };
 
-// The lines after the header as the author wrote them; blank lines at the end
-// are no rows anyone meant.
-std::vector<span> linesFrom(const std::string& text, std::size_t at) {
-    std::vector<span> lines;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) {
-            end = text.size();
+// The line of the text from `at` on, without its line feed.
+span lineAt(const std::string& text, std::size_t at) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    return {at, end - at};
+}
+
+// The lines after the header as the author wrote them and the longest;
+// blank lines at the end are no rows anyone meant.
+void countLines(analysis& a, const stage::source& src) {
+    std::size_t n = 0;
+    for (std::size_t at = src.gridAt; at < src.text.size();) {
+        const span line = lineAt(src.text, at);
+        ++n;
+        if (line.length > 0) {
+            a.lines = n;
+            a.longest = std::max(a.longest, line.length);
         }
-        lines.push_back({at, end - at});
-        at = end + 1;
+        at += line.length + 1;
     }
-    while (!lines.empty() && lines.back().length == 0) {
-        lines.pop_back();
-    }
-    return lines;
 }
 
 void add(analysis& a, std::size_t at, severity kind, std::string text) {
@@ -214,13 +217,15 @@ void checkHeader(analysis& a, const stage::source& src) {
     }
 }
 
-void checkRowLengths(analysis& a, const stage::source& src, const std::vector<span>& lines) {
+void checkRowLengths(analysis& a, const stage::source& src) {
     const auto read = [&](std::size_t at) {
         return std::binary_search(src.rowAt.begin(), src.rowAt.end(), at);
     };
     const std::size_t cols = a.cols;
-    for (std::size_t i = 0; i < lines.size() && read(lines[i].at); ++i) {
-        const span& line = lines[i];
+    std::size_t at = src.gridAt;
+    for (std::size_t i = 0; i < a.lines && read(at); ++i) {
+        const span line = lineAt(src.text, at);
+        at += line.length + 1;
         const std::string row = "row " + std::to_string(i + 1);
         if (line.length > cols) {
             std::string what = row + " is " + count(line.length, "column") +
@@ -524,15 +529,11 @@ analysis analyse(const stage::source& src, const stage::rowTable& grid) {
     analysis a;
     a.rows = grid.rows();
     a.cols = grid.cols();
-    const std::vector<span> lines = linesFrom(src.text, src.gridAt);
-    a.lines = lines.size();
-    for (const span& line : lines) {
-        a.longest = std::max(a.longest, line.length);
-    }
+    countLines(a, src);
     markCells(a, src, grid);
     checkHeader(a, src);
     checkFit(a, src);
-    checkRowLengths(a, src, lines);
+    checkRowLengths(a, src);
     checkBytes(a, src);
     const paddedGrid padded(grid);
     checkParts(a, src, padded);

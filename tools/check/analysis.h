@@ -26,7 +26,7 @@ class positions {
     std::vector<std::uint32_t> fileAt;
     std::size_t fileSize = 0;
     bool sameAsText = true;
-    std::vector<std::size_t> lineStarts;
+    std::vector<std::uint32_t> lineStarts;
 };
 
 enum class severity { warning, note };
