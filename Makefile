@@ -36,7 +36,7 @@ test:
 fuzz:
 	cmake -S . -B $(FUZZ) $(GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DQUORVEX_FUZZ=ON -DQUORVEX_FUZZ_SECONDS=$(FUZZ_SECONDS) -DQUORVEX_WERROR=ON
-	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_stage fuzz_console
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_stage fuzz_check fuzz_console
 	ctest --test-dir $(FUZZ) --output-on-failure -L fuzz -j $(JOBS)
 
 # Thousands of whole games under ASan and UBSan, a referee checking every pass.
@@ -48,9 +48,11 @@ soak:
 # Release build without sanitizers; every benchmark prints its figures beside their targets.
 bench:
 	cmake -S . -B $(BENCH) $(GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUORVEX_BENCH=ON
-	cmake --build $(BENCH) -j $(JOBS) --target quorvex quorvex_micro quorvex_runs
+	cmake --build $(BENCH) -j $(JOBS) --target quorvex quorvex_micro quorvex_runs quorvex_check_bench
 	@echo '(5) Micro figures: one call each, median of 3 runs (no targets)'
 	$(BENCH)/bench/quorvex_micro --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+	@echo '(7) quorvex-check on one file, median of 3 runs (target: under 5 ms for the largest maze the game plays)'
+	$(BENCH)/bench/quorvex_check_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 	$(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages
 	@echo 'Again on two cores, each with a busy process beside the game'
 	taskset -c 0,1 $(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages \

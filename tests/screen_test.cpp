@@ -169,7 +169,8 @@ struct refusalCase {
 TEST_F(screenTest, RefusesFilesItCannotPlay) {
     const char* noHeader = "the file does not begin with the row and column counts";
     const char* empty = "the maze has no rows or no columns";
-    const char* tooLarge = "the maze is too large";
+    const char* tooLong = "the maze is too large: at most 32767 rows and 32767 columns";
+    const char* tooLarge = "the maze is too large: rows x (columns + 2) must be at most 262144";
     const char* noFree = "no free cell in the maze";
     const std::vector<refusalCase> cases = {
         {"empty file", "", noHeader},
@@ -181,10 +182,11 @@ TEST_F(screenTest, RefusesFilesItCannotPlay) {
         {"zero columns", "5 0\n\n\n", empty},
         {"negative rows", "-3 5\n", empty},
         {"negative columns", "3 -0x5\n", empty},
-        {"rows past signed 16 bits", "32768 3\n", tooLarge},
-        {"columns past signed 16 bits", "3 32768\n", tooLarge},
-        {"counts that wrap to small ones", "0x100000001 3\n # \n", tooLarge},
+        {"rows past signed 16 bits", "32768 3\n", tooLong},
+        {"columns past signed 16 bits", "3 32768\n", tooLong},
+        {"counts that wrap to small ones", "0x100000001 3\n # \n", tooLong},
         {"too many cells", "32767 32767\n", tooLarge},
+        {"row strings one row too many", "8 32767\n", tooLarge},
         // Placing an actor on its one free cell took seconds.
         {"too many cells to find a free one among", "3333 3272\n \n", tooLarge},
         {"all wall", "2 3\n###\n###\n", noFree},
@@ -219,7 +221,8 @@ TEST_F(screenTest, MissingFirstStageEndsSilently) {
 }
 
 TEST_F(screenTest, UnreadableFirstStageIsTroubleReading) {
-    fs::create_directory("stage_1.txt");
+    // A regular file to look at, whose first page the reader cannot read.
+    fs::create_symlink("/proc/self/mem", "stage_1.txt");
     EXPECT_EQ(exitStatus([] { screenCls scrn; }), 1);
     EXPECT_EQ(dev.screen(), std::vector<std::string>{"Trouble reading file"});
 }

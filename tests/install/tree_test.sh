@@ -19,9 +19,9 @@ same() {
     cmp -s "$PREFIX/$1" "$SOURCE/$2" || fail "$1 is not $2"
 }
 
-programs=(games/quorvex games/quorvex-play)
+programs=(games/quorvex games/quorvex-check games/quorvex-play)
 data=(share/applications/quorvex.desktop "$DOC/README.md"
-    share/man/man6/quorvex.6.gz share/man/man6/quorvex-play.6.gz)
+    share/man/man6/quorvex.6.gz share/man/man6/quorvex-check.6.gz share/man/man6/quorvex-play.6.gz)
 for stage in "$SOURCE"/stages/stage_*.txt; do
     data+=("share/games/quorvex/stages/${stage##*/}")
 done
@@ -54,7 +54,7 @@ same share/applications/quorvex.desktop tools/play/quorvex.desktop
 same "$DOC/README.md" README.md
 
 # The pages are compressed without a name or a time, and the version is filled in.
-for page in quorvex quorvex-play; do
+for page in quorvex quorvex-check quorvex-play; do
     gz="$PREFIX/share/man/man6/$page.6.gz"
     [[ $(od -An -tx1 -j3 -N5 "$gz" | tr -d ' ') == 0000000000 ]] ||
         fail "$page.6.gz keeps a file name or a time stamp"
