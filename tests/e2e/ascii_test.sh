@@ -1,5 +1,5 @@
 # Without a UTF-8 locale every glyph goes out as a plain ASCII look-alike.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux.sh"
 
 start_shell C
 run_demo

@@ -1,6 +1,6 @@
 # The game itself in the shared tmux set-up: stage files in a folder of their
 # own, the game started from the shell in that folder like a player would.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux.sh"
 
 GAME=$(realpath "$DEMO")
 STAGES="$WORK/stages"

@@ -1,6 +1,6 @@
 # Closing the window under the program ends it with status 255 at once,
 # whatever it was doing, instead of leaving it spinning on a dead terminal.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux.sh"
 
 start_shell
 # The notes are taken by a wrapper that outlives the window.

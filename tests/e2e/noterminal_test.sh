@@ -1,6 +1,6 @@
 # Without a terminal the program says so on standard error and ends with
 # status 1, having written nothing to standard output.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux.sh"
 
 status=0
 "$DEMO" </dev/null >"$WORK/out" 2>"$WORK/err" || status=$?

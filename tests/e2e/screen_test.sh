@@ -2,7 +2,7 @@
 # show as glyphs and command nothing; a terminal too small for the view gets
 # a notice naming the size needed and the game clock holds still meanwhile;
 # a resize redraws the whole view; the last picture stays after exit.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux.sh"
 
 start_shell
 run_demo

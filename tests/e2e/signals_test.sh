@@ -1,6 +1,6 @@
 # Ctrl+C, the quit key, SIGHUP and SIGTERM end the program with status 255,
 # the terminal settings restored and the last picture left on the screen.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux.sh"
 
 start_shell
 

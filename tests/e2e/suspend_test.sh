@@ -1,6 +1,6 @@
 # Ctrl+Z hands the terminal back to the shell as it was; fg brings the
 # program back with its whole view redrawn and its clock where it stopped.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux.sh"
 
 start_shell
 run_demo alone
