@@ -2,7 +2,8 @@
 source "$(dirname "$0")/../support/tmux.sh"
 
 start_shell C
-run_demo
+run
+wait_demo
 wait_for 'hostile: <]2;x <[2J c2J end'
 wait_for 'glyphs: @<^#B'
 wait_for '+========================+'

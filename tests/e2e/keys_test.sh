@@ -4,7 +4,8 @@
 source "$(dirname "$0")/../support/tmux.sh"
 
 start_shell
-run_demo
+run
+wait_demo
 
 tmx send-keys -t e2e q
 wait_for 'keys 1 last 113'

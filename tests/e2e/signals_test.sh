@@ -5,10 +5,11 @@ source "$(dirname "$0")/../support/tmux.sh"
 start_shell
 
 for how in C-c 'C-\' HUP TERM; do
-    run_demo
+    run
+    wait_demo
     case $how in
     C-*) tmx send-keys -t e2e "$how" ;;
-    *) kill -s "$how" "$(cat "$WORK/pid")" ;;
+    *) kill -s "$how" "$(program_pid)" ;;
     esac
     expect_exit 255
     wait_for 'QUORVEX terminal check'
