@@ -38,10 +38,7 @@ write_walled_cells 1
 for how in C-c 'C-\' HUP TERM; do
     run
     wait_game
-    case $how in
-    C-*) tmx send-keys -t e2e "$how" ;;
-    *) kill -s "$how" "$(program_pid)" ;;
-    esac
+    end_by "$how"
     expect_exit 255
     wait_match "$status"
     expect_row 1 "${walled[0]}"

@@ -7,10 +7,7 @@ start_shell
 for how in C-c 'C-\' HUP TERM; do
     run
     wait_demo
-    case $how in
-    C-*) tmx send-keys -t e2e "$how" ;;
-    *) kill -s "$how" "$(program_pid)" ;;
-    esac
+    end_by "$how"
     expect_exit 255
     wait_for 'QUORVEX terminal check'
 done

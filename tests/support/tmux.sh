@@ -220,6 +220,14 @@ program_pid() {
     cat "$WORK/pid"
 }
 
+# end_by HOW: a break key (C-c, C-\) typed, or a signal (HUP, TERM) sent to the program.
+end_by() {
+    case $1 in
+    C-*) tmx send-keys -t e2e "$1" ;;
+    *) kill -s "$1" "$(program_pid)" ;;
+    esac
+}
+
 # Row r of the pane, counted from 1, without trailing blanks.
 pane_row() {
     screen | sed -n "${1}p" | sed 's/ *$//'
