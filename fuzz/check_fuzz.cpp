@@ -5,6 +5,7 @@
 // the checker gave it, every other byte of the file as it was.
 #include "analysis.h"
 #include "check.h"
+#include "scratch_folder.h"
 #include "screen.h"
 #include "stage_file.h"
 #include "stage_input.h"
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace {
-
-std::filesystem::path scratch;
 
 [[noreturn]] void fault(const char* what) {
     std::fprintf(stderr, "check fault: %s\n", what);
@@ -146,17 +145,12 @@ void checkAgreement(const std::string& file, bool rewrite) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    scratch = scratchFolder("quorvex_check_fuzz");
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::filesystem::path started = std::filesystem::current_path();
-    std::filesystem::current_path(scratch);
+    // A folder an input, left at once: the fuzzer's own paths are relative to
+    // where it was started.
+    const support::scratchFolder scratch("check_fuzz");
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     // Each rewrite waits for the disk, so only one input in eight tries one.
     checkAgreement(stageFileFrom(input), size > 0 && data[size - 1] % 8 == 0);
-    std::filesystem::current_path(started);
     return 0;
 }

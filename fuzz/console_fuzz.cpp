@@ -27,6 +27,7 @@ namespace {
 
 using console::VIEW_COLS;
 using console::VIEW_ROWS;
+using support::terminalEmulator;
 
 constexpr unsigned char ESC = 0x1B;
 constexpr std::int32_t GRACE = console::keyDecoder::GRACE_MS;
@@ -108,7 +109,7 @@ __attribute__((no_sanitize("coverage"))) void expectShows(const terminalEmulator
                                                           bool utf8, const char* what) {
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= VIEW_COLS; ++c) {
-            const std::string& cell = term.at(c, r);
+            const std::string cell = term.glyph(c, r);
             const unsigned char b = view.cell(c - 1, r - 1);
             if (utf8 ? cell != console::glyphUtf8(b)
                      : cell.size() != 1 || cell[0] != console::glyphAscii(b)) {
@@ -172,7 +173,7 @@ class fuzzDevice final : public console::device {
         if (rows != termRows || screen->utf8() != termUtf8) {
             termRows = rows;
             termUtf8 = screen->utf8();
-            term = terminalEmulator(rows, termUtf8, fault);
+            term = terminalEmulator(VIEW_COLS, rows, termUtf8, fault);
         }
     }
     void useUtf8(bool on) {
@@ -181,7 +182,7 @@ class fuzzDevice final : public console::device {
     }
     // The picture left on the normal screen at exit, on a terminal of its own.
     void checkPicture(const console::viewModel& view) {
-        terminalEmulator normal(VIEW_ROWS + 1, screen->utf8(), fault);
+        terminalEmulator normal(VIEW_COLS, VIEW_ROWS + 1, screen->utf8(), fault);
         screen->picture(view);
         normal.run(out.pending());
         out.discard();
@@ -206,7 +207,7 @@ class fuzzDevice final : public console::device {
     console::screenDiff* screen = &renderers[1];
     console::keyDecoder decoder;
     int rows = VIEW_ROWS;
-    terminalEmulator term{VIEW_ROWS, true, fault};
+    terminalEmulator term{VIEW_COLS, VIEW_ROWS, true, fault};
     int termRows = VIEW_ROWS;
     bool termUtf8 = true;
 };

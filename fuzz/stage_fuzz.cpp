@@ -2,22 +2,20 @@
 // and a message saying why; it must never crash, hang, leak or read outside
 // the grid. A file it takes must read the way the text reader says, and every
 // playfield question must have a sane answer on it.
+#include "scratch_folder.h"
 #include "screen.h"
-#include "stage_file.h"
 #include "stage_input.h"
+#include "stage_writer.h"
 #include "virtual_device.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-std::filesystem::path scratch;
 
 [[noreturn]] void fault(const char* what, long a = 0, long b = 0) {
     std::fprintf(stderr, "stage fault: %s (%ld, %ld)\n", what, a, b);
@@ -187,24 +185,14 @@ void checkRefusal(const console::virtualDevice& dev, const expectedGrid& grid, i
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    scratch = scratchFolder("quorvex_fuzz");
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The fuzzer's own paths are relative to where it was started.
-    const std::filesystem::path started = std::filesystem::current_path();
-    std::filesystem::current_path(scratch);
+    // A folder an input, left at once: the fuzzer's own paths are relative to
+    // where it was started.
+    const support::scratchFolder scratch("fuzz");
     const std::string file =
         stageFileFrom(std::string_view(reinterpret_cast<const char*>(data), size));
     const std::string_view bytes(file);
-    if (std::FILE* f = std::fopen("stage_1.txt", "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    } else {
-        fault("cannot write the stage file");
-    }
+    support::writeFile(support::stageName(1), bytes);
     const expectedGrid grid(bytes);
     console::virtualDevice dev;
     dev.install();
@@ -215,6 +203,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkRefusal(dev, grid, e.status);
     }
     console::useDevice(nullptr);
-    std::filesystem::current_path(started);
     return 0;
 }

@@ -1,16 +1,10 @@
-// Stage files for the fuzz targets: the file an input stands for, and the
-// folder the targets write them in.
+// Stage files for the fuzz targets: the file an input stands for.
 #pragma once
 
 #include "stage_file.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
-
-#include <unistd.h>
 
 // Most inputs are the file itself; one that begins with "%pad" and two bytes n
 // is the rest of it, then that rest over and over up to FILE_LIMIT - 128 + n
@@ -27,18 +21,4 @@ inline std::string stageFileFrom(std::string_view input) {
         file += body.substr(0, size - file.size());
     }
     return file;
-}
-
-// A scratch folder of its own, removed when the fuzzer ends.
-inline std::filesystem::path scratchFolder(const char* prefix) {
-    static std::filesystem::path made;
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + "_XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::fprintf(stderr, "no scratch folder\n");
-        std::abort();
-    }
-    made = pattern;
-    std::atexit([] { std::filesystem::remove_all(made); });
-    return made;
 }

@@ -1,8 +1,10 @@
 // Memory that runs out while a stage loads: whichever allocation of the load
 // fails, the file is refused with a message and status 1, never an abort.
 // This program's own operator new fails the one allocation it is told to.
+#include "scratch_folder.h"
 #include "screen.h"
 #include "stage_file.h"
+#include "stage_writer.h"
 #include "virtual_device.h"
 
 #include <gtest/gtest.h>
@@ -64,19 +66,10 @@ const char* const memoryFault = "there is not enough memory to load it";
 class loadWithoutMemory : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quorvex_alloc_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
-        std::ofstream("stage_1.txt", std::ios::binary)
-            << "5 6\r\n######\r\n#    #\r\n#    #\r\n#    #\r\n######\r\n";
+        support::writeFile("stage_1.txt",
+                           "5 6\r\n######\r\n#    #\r\n#    #\r\n#    #\r\n######\r\n");
     }
-    void TearDown() override {
-        allowed = -1;
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { allowed = -1; }
 
     // The allocations one read of the file makes, telling where it found
     // what it read or not.
@@ -89,8 +82,7 @@ class loadWithoutMemory : public ::testing::Test {
         return n;
     }
 
-    fs::path dir;
-    fs::path previous;
+    const support::scratchFolder scratch{"alloc"};
 };
 
 TEST_F(loadWithoutMemory, EachAllocationOfTheReaderCanFail) {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "check.h"
+#include "scratch_folder.h"
 #include "screen.h"
 #include "stage_file.h"
+#include "stage_writer.h"
 #include "virtual_device.h"
 
 #include <gtest/gtest.h>
@@ -58,22 +60,10 @@ struct played {
 
 class scratchTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quorvex_check_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
-    }
-
-    void TearDown() override {
-        console::useDevice(nullptr);
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { console::useDevice(nullptr); }
 
     static void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+        support::writeFile(name, bytes);
     }
 
     static std::string contents(const std::string& name) {
@@ -116,8 +106,7 @@ class scratchTest : public ::testing::Test {
     }
 
     console::virtualDevice dev;
-    fs::path dir;
-    fs::path previous;
+    const support::scratchFolder scratch{"check"};
 };
 
 // A plain first stage for the games that go on to a later one.

@@ -14,7 +14,7 @@ TEST_F(checkProgram, TheBundledStagesPassClean) {
     const fs::path stages = fs::path(QUORVEX_SOURCE_DIR) / "stages";
     fs::current_path(stages);
     const ran all = runProgram({});
-    fs::current_path(dir);
+    fs::current_path(scratch.path());
     EXPECT_EQ(all.status, 0);
     // Blind alleys are part of the later stages' design: a note, no warning.
     for (const std::string& line : splitLines(all.out)) {

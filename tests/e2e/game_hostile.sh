@@ -1,7 +1,7 @@
 # The game itself, started from a shell, with a stage_1.txt that is no stage
 # file: it refuses at once with the usual message and status 1, never waits
 # on the file, and leaves the terminal as it was.
-source "$(dirname "$0")/gamelib.sh"
+source "$(dirname "$0")/../support/tmux.sh"
 
 start_shell
 for kind in pipe folder device loop large; do
@@ -29,7 +29,7 @@ for kind in pipe folder device loop large; do
         fault='the file is too large: a stage file has at most 266240 bytes'
         ;;
     esac
-    run_game
+    run
     expect_exit 1
-    screen | grep -qxF "stage_1.txt: $fault" || fail "$kind: no '$fault'"
+    wait_for "stage_1.txt: $fault"
 done

@@ -2,7 +2,8 @@
 # game played through its launcher.
 set -euo pipefail
 
-DEB=$(realpath "${1:?usage: $0 PACKAGE.deb}")
+DEB=$(realpath "${1:?usage: $0 PACKAGE.deb path/to/quorvex_replay}")
+REPLAY=$(realpath "${2:?usage: $0 PACKAGE.deb path/to/quorvex_replay}")
 HERE=$(dirname "$0")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -29,4 +30,4 @@ done
 
 dpkg-deb -x "$DEB" "$WORK"
 bash "$HERE/tree_test.sh" "$WORK/usr" deb
-bash "$HERE/play_test.sh" "$WORK/usr"
+bash "$HERE/play_test.sh" "$WORK/usr/games/quorvex-play" "$REPLAY"

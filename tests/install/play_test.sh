@@ -2,10 +2,11 @@
 # it becomes the installed game in the installed stages' folder, or in a
 # folder of the player's own, and Escape ends the game with the terminal as
 # it was.
-source "$(dirname "$0")/../e2e/lib.sh"
+#
+#   play_test.sh PREFIX/games/quorvex-play path/to/quorvex_replay
+source "$(dirname "$0")/../support/tmux.sh"
 
-PREFIX=$(realpath "$1")
-PLAY="$PREFIX/games/quorvex-play"
+PREFIX=$(dirname "$(dirname "$PROGRAM")")
 mkdir "$WORK/mine"
 printf '3 12\n############\n#          #\n############\n' >"$WORK/mine/stage_1.txt"
 
@@ -32,14 +33,14 @@ expect_game() {
 
 start_shell
 # From a folder with no stages: the launcher plays the installed ones.
-launch "$WORK" "$PLAY"
+run_from "$WORK"
 stages="$PREFIX/share/games/quorvex/stages"
 expect_game "$stages" "$stages/stage_1.txt"
 tmx send-keys -t e2e Escape
 expect_exit 0
 
 # A folder given relative to where the launcher is started.
-launch "$WORK" "$PLAY mine"
+run_from "$WORK" mine
 expect_game "$WORK/mine" "$WORK/mine/stage_1.txt"
 tmx send-keys -t e2e Escape
 expect_exit 0

@@ -33,9 +33,12 @@ struct fakeView final : console::viewModel {
     int used = 0;
 };
 
+using support::terminalEmulator;
+
 // Whatever the terminal is sent that it should never need fails the test.
 terminalEmulator emulator(int rows, bool utf8) {
-    return terminalEmulator(rows, utf8, [](const std::string& what) { ADD_FAILURE() << what; });
+    return terminalEmulator(VIEW_COLS, rows, utf8,
+                            [](const std::string& what) { ADD_FAILURE() << what; });
 }
 
 std::string glyphOf(unsigned char b, bool utf8) {
@@ -45,7 +48,7 @@ std::string glyphOf(unsigned char b, bool utf8) {
 void expectShows(const terminalEmulator& term, const fakeView& view, int rows, bool utf8) {
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= VIEW_COLS; ++c) {
-            ASSERT_EQ(term.at(c, r), glyphOf(view.cells[r - 1][c - 1], utf8))
+            ASSERT_EQ(term.glyph(c, r), glyphOf(view.cells[r - 1][c - 1], utf8))
                 << "cell " << c << "," << r;
         }
     }
