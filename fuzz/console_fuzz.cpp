@@ -1,8 +1,8 @@
 // The console as the terminal device drives it: arbitrary bytes typed at the
 // key decoder between clock readings, and arbitrary bytes written through the
-// console's output calls with the cursor put anywhere, drawn by the renderer.
+// console's output calls with the cursor put anywhere, drawn by the screen diff.
 //
-// What the terminal is sent must be only the renderer's own cursor moves and
+// What the terminal is sent must be only the screen diff's own cursor moves and
 // clears, glyphs of the glyph table and the bell, never a byte taken raw from
 // the game's output, and it must leave the terminal showing the view. Keys
 // must be character codes only, and Escape must come out exactly once for
@@ -119,8 +119,8 @@ __attribute__((no_sanitize("coverage"))) void expectShows(const terminalEmulator
     }
 }
 
-// A terminal device with the real renderer and key decoder, whose terminal is
-// the emulator. It lasts from input to input, since making a renderer's glyph
+// A terminal device with the real screen diff and key decoder, whose terminal is
+// the emulator. It lasts from input to input, since making a screen diff's glyph
 // tables takes longer than most inputs; each input starts it afresh.
 class fuzzDevice final : public console::device {
   public:
@@ -177,7 +177,7 @@ class fuzzDevice final : public console::device {
         }
     }
     void useUtf8(bool on) {
-        screen = &renderers[on ? 1 : 0];
+        screen = &diffs[on ? 1 : 0];
         resize(rows);
     }
     // The picture left on the normal screen at exit, on a terminal of its own.
@@ -187,7 +187,7 @@ class fuzzDevice final : public console::device {
         normal.run(out.pending());
         out.discard();
         expectShows(normal, view, VIEW_ROWS, screen->utf8(), "the last picture differs");
-        // Where the picture left the cursor is not known to the renderer.
+        // Where the picture left the cursor is not known to the screen diff.
         resize(rows);
     }
 
@@ -202,9 +202,9 @@ class fuzzDevice final : public console::device {
     }
 
     console::outBuffer out;
-    console::screenDiff renderers[2] = {console::screenDiff(out, false),
-                                        console::screenDiff(out, true)};
-    console::screenDiff* screen = &renderers[1];
+    console::screenDiff diffs[2] = {console::screenDiff(out, false),
+                                    console::screenDiff(out, true)};
+    console::screenDiff* screen = &diffs[1];
     console::keyDecoder decoder;
     int rows = VIEW_ROWS;
     terminalEmulator term{VIEW_COLS, VIEW_ROWS, true, fault};

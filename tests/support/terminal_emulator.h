@@ -1,7 +1,7 @@
 // A terminal as far as the game's output goes: cursor moves, clears, the
 // switch to the alternate screen and back, the bell and UTF-8 text.
 //
-// Given a fault handler it also judges the renderer: every byte or sequence
+// Given a fault handler it also judges the screen diff: every byte or sequence
 // the game should never need to send is reported, and so is any move off the
 // screen. Without one it passes over what it does not know, as a terminal
 // would, to read back what a player sees.
