@@ -14,9 +14,6 @@ volatile std::sig_atomic_t quitFlag = 0;
 volatile std::sig_atomic_t stopFlag = 0;
 volatile std::sig_atomic_t continuedFlag = 0;
 volatile std::sig_atomic_t resizedFlag = 0;
-// Set when the terminal tells of input (SIGIO), so that a key test costs no
-// system call while nobody types.
-volatile std::sig_atomic_t inputFlag = 1;
 // Both ends never wait: a full pipe already wakes the rest.
 int wakePipe[2] = {-1, -1};
 
@@ -44,23 +41,17 @@ extern "C" void onResize(int) {
     resizedFlag = 1;
     wake();
 }
-extern "C" void onInput(int) {
-    inputFlag = 1;
-    wake();
-}
 
 struct handled {
     int sig;
     void (*handler)(int);
-    int flags;
 };
 
-// Every key sends a SIGIO; it must not break off a mode change or a write.
-// The others leave system calls interrupted, so that a waiting poll wakes.
+// System calls are left interrupted, so that a write to a terminal that
+// stopped reading gives way to the signal to quit.
 const handled HANDLED[] = {
-    {SIGINT, onQuit, 0},     {SIGQUIT, onQuit, 0},         {SIGTERM, onQuit, 0},
-    {SIGHUP, onQuit, 0},     {SIGTSTP, onStop, 0},         {SIGCONT, onContinue, 0},
-    {SIGWINCH, onResize, 0}, {SIGIO, onInput, SA_RESTART}, {SIGPIPE, SIG_IGN, 0},
+    {SIGINT, onQuit},  {SIGQUIT, onQuit},     {SIGTERM, onQuit},    {SIGHUP, onQuit},
+    {SIGTSTP, onStop}, {SIGCONT, onContinue}, {SIGWINCH, onResize}, {SIGPIPE, SIG_IGN},
 };
 struct sigaction before[std::size(HANDLED)];
 bool installed = false;
@@ -83,7 +74,6 @@ void install() {
         struct sigaction sa {};
         sa.sa_handler = HANDLED[i].handler;
         sigemptyset(&sa.sa_mask);
-        sa.sa_flags = HANDLED[i].flags;
         sigaction(HANDLED[i].sig, &sa, &before[i]);
     }
     installed = true;
@@ -123,14 +113,6 @@ bool takeContinued() {
 
 bool takeResized() {
     return take(resizedFlag);
-}
-
-bool takeInput() {
-    return take(inputFlag);
-}
-
-void expectInput() {
-    inputFlag = 1;
 }
 
 void noteResized() {

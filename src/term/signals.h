@@ -6,8 +6,8 @@
 namespace console::signals {
 
 // Handlers for quitting (Ctrl+C, Ctrl+\, hang-up, termination), Ctrl+Z, the
-// continue after a stop, a size change and terminal input; a broken pipe is
-// ignored. The dispositions they replace are kept for restore().
+// continue after a stop and a size change; a broken pipe is ignored. The dispositions they replace
+// are kept for restore().
 void install();
 void restore();
 
@@ -22,9 +22,6 @@ bool quitRequested();
 bool takeStop();
 bool takeContinued();
 bool takeResized();
-bool takeInput();
-// Have the next takeInput() report input: the terminal must be read in any case.
-void expectInput();
 // Look again at the size, as after a SIGWINCH.
 void noteResized();
 

@@ -34,17 +34,7 @@ bool ttyModes::enterPlay() {
         (now.c_oflag & OPOST) != 0 || now.c_cc[VMIN] != 0 || now.c_cc[VTIME] != 0) {
         return false;
     }
-    signalInput();
     return true;
-}
-
-// Without the signal every key test reads the terminal: slower, never wrong.
-void ttyModes::signalInput() {
-    const int owner = fcntl(in, F_GETOWN);
-    const int flags = fcntl(in, F_GETFL);
-    signalled = owner != -1 && flags != -1 && record(kind::owner, in, owner) &&
-                fcntl(in, F_SETOWN, getpid()) == 0 && record(kind::statusFlags, in, flags) &&
-                fcntl(in, F_SETFL, flags | O_ASYNC) == 0;
 }
 
 void ttyModes::writeWithoutWaiting() {
@@ -59,7 +49,6 @@ bool ttyModes::restore(bool drain) {
     while (count > 0) {
         all = undo(changes[--count], drain) && all;
     }
-    signalled = false;
     return all;
 }
 
@@ -83,8 +72,6 @@ bool ttyModes::undo(const change& c, bool drain) {
         return tcsetattr(c.fd, drain ? TCSADRAIN : TCSANOW, &saved) == 0;
     case kind::statusFlags:
         return fcntl(c.fd, F_SETFL, c.before) == 0;
-    case kind::owner:
-        return fcntl(c.fd, F_SETOWN, c.before) == 0;
     }
     return false;
 }

@@ -63,7 +63,7 @@ TEST_F(commands, OnlySpaceFiresAndOnlyTheDirectionKeysSteer) {
         g.s.x = g.s.y = 1;
         g.s.addx = g.s.addxN = 1;
         dev.scriptKey(0, code);
-        dev.busyPoll = true;
+        dev.passesPerMs = 1;
         int pumps = 0;
         play(g, [&] { return ++pumps < 5; });
         EXPECT_EQ(g.s.numOfBullets, code == ' ' ? 1 : 0);

@@ -71,7 +71,7 @@ TEST_F(waits, EachWaitEndsAtTheFirstReadingAtOrPastItsBound) {
             for (const bool poll : {false, true}) {
                 SCOPED_TRACE(std::string(w.name) + " " + s.name + (poll ? ", polling" : ""));
                 dev.install();
-                dev.busyPoll = poll;
+                dev.passesPerMs = poll ? 1 : 0;
                 dev.readings = 0;
                 dev.setClock(s.start);
                 if (w.sleeps) {
