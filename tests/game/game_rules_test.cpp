@@ -32,6 +32,7 @@ struct meeting {
 const meeting meetings[] = {
     {"the ship steps onto a living alien", 'S', 0, "L", 2, "1", 'A', 20},
     {"the ship on two aliens kills only the first", 'S', 0, "LL", 2, "10", 'A', 20},
+    {"the ship steps onto the stage's last alien", 'S', 0, "KKKKL", 2, "11111", 'A', 20},
     {"an invincible ship passes an alien by", 'S', 4, "L", 3, "0", 'S', 3},
     {"on its last tick of invincibility the ship, hidden, passes an alien by", 'S', 1, "L", 3, "0",
      'A', 0},
@@ -111,6 +112,7 @@ struct shot {
 
 const shot shots[] = {
     {"a bullet kills every living alien on its cell", "LL", 0, 2, 3, true},
+    {"the stage's last alien", "KKKKL", 0, 1, 3, true},
     {"killed aliens let a bullet fly on", "K", 0, 0, 3, false},
     {"nothing there: the bullet flies on", "", 5, 5, 3, false},
     {"the thirtieth point is worth a life", "L", 29, 30, 4, true},
@@ -320,6 +322,7 @@ const ending endings[] = {
     {"lost", 0, "", {1000, 1000, 1000, 1000}},
     {"a waiting key cuts one pause short", 0, "k", {1000, 0, 1000, 1000}},
     {"waiting keys cut every pause but the first", 1, "abcd", {1000, 0, 0, 0}},
+    {"Escape cuts a pause short and does not end the credits", 0, "\x1b", {1000, 0, 1000, 1000}},
 };
 
 TEST_F(stages, TheEndScreenComesLineByLine) {
