@@ -50,6 +50,18 @@ TEST_F(printRules, BackspaceBlanksTheCellItMovesBackOntoAndStopsAtColumnOne) {
     }
 }
 
+TEST_F(printRules, ControlBytesInsideAnEscapeSequenceStillAct) {
+    // The console knows no escape sequences: their bytes are stored, and the
+    // control bytes among them act as anywhere else.
+    write("\x1b[3\b1;\t5H\rX\nY");
+    EXPECT_EQ(dev.screen(), (std::vector<std::string>{"X[1;    5H", "Y"}));
+    EXPECT_EQ(console::view().cursorCol(), 2);
+    EXPECT_EQ(console::view().cursorRow(), 2);
+    write("\x1b]0;\xff\a!");
+    EXPECT_EQ(dev.row(2).substr(0, 8), "Y\x1b]0; ! ");
+    EXPECT_EQ(dev.bells, 1);
+}
+
 TEST_F(printRules, EveryRowScrolledInStartsBlankHoweverLongTheTextRan) {
     // Far past the rows the text keeps, so that the rows scrolled in reuse
     // storage that once held text.
