@@ -326,13 +326,15 @@ const ending endings[] = {
 };
 
 TEST_F(stages, TheEndScreenComesLineByLine) {
-    // A clock that moves only while the game waits shows the pauses exactly;
-    // one that moves at every reading, within the time the readings take.
+    // A clock that moves a millisecond at each rest and not at readings shows
+    // the pauses exactly; one that moves at every reading, within the time the
+    // readings take.
     for (const std::int32_t step : {0, 1}) {
         for (const ending& e : endings) {
             SCOPED_TRACE(std::string(e.name) + ", clock step " + std::to_string(step));
             restart();
             dev.stepPerRead = step;
+            dev.passesPerMs = step == 0 ? 1 : 0;
             writeStage(1, room);
             gameCls g(gameCls::setUpOnly);
             dev.scriptKeys(0, e.keys);

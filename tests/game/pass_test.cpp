@@ -32,11 +32,16 @@ class filmed : public gameTest {
     // very moment it falls due and the pictures below are exact.
     filmed() { dev.stepPerRead = 0; }
 
+    // A game that stops resting would spin on one clock reading: so many key
+    // tests end the run instead.
+    static constexpr int MOST_KEY_TESTS = 10'000;
+
     // The given columns of view row r at every key test where they changed,
     // each as "<clock> <text>", until the clock reaches `until`.
     std::vector<std::string> rows(gameCls& g, int r, std::size_t cols, std::int32_t until) {
         std::vector<std::string> frames;
         std::string last;
+        int tests = 0;
         play(g, [&] {
             const std::int32_t now = dev.clock();
             const std::string text = dev.row(r).substr(0, cols);
@@ -44,7 +49,7 @@ class filmed : public gameTest {
                 frames.push_back(std::to_string(now) + " " + text);
                 last = text;
             }
-            return now < until;
+            return now < until && ++tests < MOST_KEY_TESTS;
         });
         return frames;
     }
@@ -138,7 +143,7 @@ TEST_F(filmed, TheGameRestsUntilTheNextActorFallsDueAndNoLonger) {
     std::vector<std::int32_t> seen;
     play(g, [&] {
         seen.push_back(dev.clock());
-        return seen.back() < 2700;
+        return seen.back() < 2700 && seen.size() < MOST_KEY_TESTS;
     });
     std::vector<std::int32_t> due = {0};
     for (std::int32_t t = 150; t <= 2750; t += 100) {
@@ -256,7 +261,10 @@ TEST_F(filmed, TheLastKillBringsUpTheNextStageBeforeThatPassReadsItsKey) {
         // The key is read at the end of the pass that set up stage 2, and is
         // seen at the key test of the pass after it.
         int testsOnStage2 = 0;
-        play(g, [&] { return g.scrn.stage == 1 || ++testsOnStage2 < 2; });
+        int tests = 0;
+        play(g, [&] {
+            return (g.scrn.stage == 1 || ++testsOnStage2 < 2) && ++tests < MOST_KEY_TESTS;
+        });
         EXPECT_EQ(a.killed, 1);
         EXPECT_EQ(g.NumOfAliens, 6);
         EXPECT_EQ(statusLine(g), k.status);
