@@ -47,6 +47,9 @@ TEST(SmallTerminalNotice, BreaksItsLinesAtSpacesToFitANarrowTerminal) {
     EXPECT_EQ(lines(console::smallTerminalNotice(12, 70, 20, false)),
               (std::vector<std::string>{"QUORVEX needs a terminal of 80x12 - this one is 70x20.",
                                         "Make it larger to play on, or press Escape to quit."}));
+    // A line as wide as the terminal fills it.
+    EXPECT_EQ(lines(console::smallTerminalNotice(12, 29, 25, true))[2],
+              "Make it larger to play on, or");
     // A word wider than the terminal is cut at its edge.
     EXPECT_EQ(lines(console::smallTerminalNotice(12, 5, 9, true)).front(), "QUORV");
     EXPECT_EQ(lines(console::smallTerminalNotice(12, 5, 9, true))[1], "EX");
