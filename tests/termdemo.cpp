@@ -48,6 +48,7 @@ void drawPicture() {
 
 int main() {
     console::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
+    terminal.refuseDumbTerminal();
     console::useDevice(&terminal);
     drawPicture();
     int keys = 0;

@@ -9,12 +9,16 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
+#include <exception>
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace console {
@@ -35,16 +39,20 @@ std::int64_t nanosecondsSinceStart() {
 
 constexpr std::int64_t NS_PER_MS = 1'000'000;
 
-// Alternate screen, plain attributes, cursor hidden; and back.
+// Alternate screen, plain attributes, cursor hidden; and back. The screen
+// is cleared before it is left, so that a terminal without an alternate
+// screen is left blank for the last picture, drawn from its top.
 constexpr std::string_view ENTER = "\x1b[?1049h\x1b[0m\x1b[?25l";
-constexpr std::string_view LEAVE = "\x1b[?25h\x1b[?1049l";
+constexpr std::string_view LEAVE = "\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
+// Ends a sequence that a write broken off may have left open.
+constexpr std::string_view CANCEL = "\x18";
 
 // The terminal is read at least this often even untold, so that one that
 // went away is noticed.
 constexpr std::int64_t READ_ANYWAY_MS = 10;
 
-[[noreturn]] void refuse(const char* why) {
-    const std::string line = std::string("quorvex: ") + why + "\n";
+[[noreturn]] void refuse(std::string_view why) {
+    const std::string line = "quorvex: " + std::string(why) + "\n";
     const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
     (void)ignored;
     ::_exit(1);
@@ -58,23 +66,75 @@ bool localeIsUtf8() {
     return codeset == "UTF-8" || codeset == "utf8";
 }
 
+bool openFor(int fd, int access) {
+    const int flags = fcntl(fd, F_GETFL);
+    return flags != -1 && ((flags & O_ACCMODE) == access || (flags & O_ACCMODE) == O_RDWR);
+}
+
+// The terminal behind a descriptor, also one opened as /dev/tty.
+unsigned terminalOf(int fd) {
+    unsigned dev = 0;
+    if (ioctl(fd, TIOCGDEV, &dev) == 0) {
+        return dev;
+    }
+    struct stat st {};
+    return fstat(fd, &st) == 0 ? static_cast<unsigned>(st.st_rdev) : 0;
+}
+
+constexpr const char* NO_RAW_MODE = "cannot put the terminal into raw mode";
+
+// The device whose terminal a fault or std::terminate gives back.
+terminalDevice* active = nullptr;
+std::terminate_handler terminateBefore = nullptr;
+
+[[noreturn]] void onTerminate() {
+    terminalDevice::abandonActive();
+    if (terminateBefore != nullptr) {
+        terminateBefore();
+    }
+    std::abort();
+}
+
 } // namespace
 
 terminalDevice::terminalDevice(int in, int out) : in(in), out(out), modes(in, out) {}
+
+void terminalDevice::refuseDumbTerminal() const {
+    const char* term = std::getenv("TERM");
+    const bool unset = term == nullptr || *term == '\0';
+    if (unset || std::string_view(term) == "dumb") {
+        refuse((unset ? std::string("TERM is not set") : "TERM is " + std::string(term)) +
+               ", and the game needs a terminal that can move the cursor");
+    }
+}
 
 void terminalDevice::open() {
     if (!isatty(in) || !isatty(out)) {
         refuse("standard input and output must be a terminal");
     }
+    if (!openFor(in, O_RDONLY)) {
+        refuse("standard input is not open for reading");
+    }
+    if (!openFor(out, O_WRONLY)) {
+        refuse("standard output is not open for writing");
+    }
+    // Only the input's settings are changed: output to another terminal would
+    // go through that one's output processing.
+    if (terminalOf(in) != terminalOf(out)) {
+        refuse("standard input and output must be the same terminal");
+    }
     if (!modes.save()) {
         refuse("cannot read the terminal's settings");
     }
-    signals::install();
-    if (!enterPlay()) {
-        modes.restore(true);
-        refuse("cannot put the terminal into raw mode");
+    active = this;
+    signals::install(abandonActive);
+    if (std::get_terminate() != onTerminate) {
+        terminateBefore = std::set_terminate(onTerminate);
     }
     opened = true;
+    if (!enterPlay()) {
+        fail(NO_RAW_MODE);
+    }
     screen.useUtf8(localeIsUtf8());
     measure();
     screen.clear();
@@ -139,7 +199,7 @@ void terminalDevice::readKeys(std::int32_t now, keyQueue& keys) {
             continue;
         }
         if (n < 0 && terminalGone(errno)) {
-            lost();
+            fail(nullptr);
         }
         for (ssize_t i = 0; i < n; ++i) {
             decoder.feed(chunk[i], now, keys);
@@ -171,10 +231,10 @@ void terminalDevice::rest(std::optional<std::int32_t> until, bool keys) {
     pollfd watched[2] = {{signals::wakeFd(), POLLIN, 0}, {keys ? in : -1, POLLIN, 0}};
     const int ready = ::ppoll(watched, 2, wait ? &timeout : nullptr, nullptr);
     if (ready < 0 && errno != EINTR) {
-        lost();
+        fail(nullptr);
     }
     if ((watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        lost();
+        fail(nullptr);
     }
     if ((watched[1].revents & POLLIN) != 0) {
         signals::expectInput();
@@ -184,6 +244,9 @@ void terminalDevice::rest(std::optional<std::int32_t> until, bool keys) {
 
 void terminalDevice::present(const viewModel& view) {
     shown = &view;
+    // A game continued in the background waits here for the foreground
+    // before it draws.
+    handleSignals();
     makeRoom(screenDiff::MOST_PER_DRAW);
     show(view);
     send();
@@ -196,31 +259,36 @@ void terminalDevice::bell() {
 
 void terminalDevice::exit(int status) {
     if (opened) {
-        makeRoom(LEAVE.size() + screenDiff::MOST_PER_DRAW);
-        bytes.add(LEAVE);
-        if (shown != nullptr) {
-            screen.picture(*shown);
-        }
         // A terminal gone by now, or not reading, changes nothing about how the
         // game ended; only the modes are put back without waiting for it.
-        const bool written = writeAll();
-        modes.restore(written);
+        leavePlay(true, true);
         signals::restore();
     }
     ::_exit(status & 0xFF);
 }
 
-void terminalDevice::handleSignals() {
-    if (signals::quitRequested()) {
+void terminalDevice::handleEnds() {
+    const int sig = signals::endRequested();
+    if (sig == 0) {
+        return;
+    }
+    if (signals::quits(sig)) {
         exit(-1);
     }
-    if (signals::takeStop()) {
+    leavePlay(true, true);
+    signals::restore();
+    signals::endBy(sig);
+}
+
+void terminalDevice::handleSignals() {
+    handleEnds();
+    if (signals::stopRequested()) {
         suspend();
     }
     if (signals::takeContinued()) {
         // Stopped by someone else: the shell may have changed the modes meanwhile.
         if (!enterPlay()) {
-            lost();
+            fail(NO_RAW_MODE);
         }
         signals::noteResized();
     }
@@ -241,36 +309,80 @@ void terminalDevice::redraw() {
 
 void terminalDevice::suspend() {
     hold();
-    signals::takeContinued();
-    leavePlay();
-    // When a script that started us stopped first, the shell took the terminal
-    // back before we restored it; restoring it then stopped us, and we are back
-    // after fg already.
-    signals::stopSelf();
+    if (!leavePlay(false, true)) {
+        fail(nullptr);
+    }
+    // Until the last of any stops and continues that came meanwhile is a continue.
+    while (signals::stopRequested()) {
+        signals::stopSelf();
+    }
     signals::takeContinued();
     if (!enterPlay()) {
-        lost();
+        fail(NO_RAW_MODE);
     }
     signals::noteResized();
     release();
 }
 
+// The clock holds while the game waits in the background for the foreground.
 bool terminalDevice::enterPlay() {
-    if (!modes.enterPlay()) {
-        return false;
+    hold();
+    for (;;) {
+        switch (modes.enterPlay()) {
+        case ttyModes::entry::taken:
+            makeRoom(ENTER.size());
+            bytes.add(ENTER);
+            inPlay = true;
+            signals::expectInput();
+            release();
+            return true;
+        case ttyModes::entry::refused:
+            release();
+            return false;
+        case ttyModes::entry::interrupted:
+            // Continued after a wait for the foreground: a signal to end still ends.
+            handleEnds();
+            signals::takeContinued();
+            break;
+        }
     }
-    makeRoom(ENTER.size());
-    bytes.add(ENTER);
-    signals::expectInput();
-    return true;
 }
 
-void terminalDevice::leavePlay() {
-    makeRoom(LEAVE.size());
-    bytes.add(LEAVE);
-    send();
-    modes.restore(true);
+// The one way the terminal is given back, at every way out and at a stop:
+// the screen left, with the last picture on the normal screen when asked,
+// then the modes undone, newest first. Unless asked to wait, a terminal that
+// does not take the bytes at once is given up on. False when they did not go out.
+bool terminalDevice::leavePlay(bool picture, bool wait) {
+    if (inPlay) {
+        inPlay = false;
+        makeRoom(LEAVE.size() + screenDiff::MOST_PER_DRAW);
+        bytes.add(LEAVE);
+        if (picture && shown != nullptr) {
+            screen.picture(*shown);
+        }
+    }
+    const bool written = writeAll(wait);
+    modes.restore(written);
     signals::expectInput();
+    return written;
+}
+
+void terminalDevice::abandon() {
+    modes.writeWithoutWaiting();
+    if (inPlay) {
+        inPlay = false;
+        const ssize_t cancelled = ::write(out, CANCEL.data(), CANCEL.size());
+        const ssize_t left = ::write(out, LEAVE.data(), LEAVE.size());
+        (void)cancelled;
+        (void)left;
+    }
+    modes.restore(false);
+}
+
+void terminalDevice::abandonActive() {
+    if (active != nullptr) {
+        active->abandon();
+    }
 }
 
 void terminalDevice::measure() {
@@ -311,20 +423,20 @@ void terminalDevice::showNotice(const viewModel& view) {
     screen.invalidate();
 }
 
-bool terminalDevice::writeAll() {
-    return bytes.writeAll(out, [this] {
-        if (!signals::quitRequested()) {
+bool terminalDevice::writeAll(bool wait) {
+    return bytes.writeAll(out, [this, wait] {
+        if (wait && signals::endRequested() == 0) {
             return false;
         }
-        // Once asked to quit, writes do not wait.
+        // Once the game is ending, writes do not wait.
         modes.writeWithoutWaiting();
         return true;
     });
 }
 
 void terminalDevice::send() {
-    if (!writeAll()) {
-        lost();
+    if (!writeAll(true)) {
+        fail(nullptr);
     }
 }
 
@@ -334,9 +446,12 @@ void terminalDevice::makeRoom(std::size_t n) {
     }
 }
 
-void terminalDevice::lost() {
-    modes.restore(false);
+void terminalDevice::fail(const char* why) {
+    leavePlay(false, false);
     signals::restore();
+    if (why != nullptr) {
+        refuse(why);
+    }
     ::_exit(255);
 }
 

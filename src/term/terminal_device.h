@@ -1,7 +1,8 @@
 // The program's console device: a terminal, given as the descriptors to
 // read keys from and to draw on. Play is drawn on the alternate screen; at
 // exit the last picture is printed on the normal screen, so that it stays
-// above the shell prompt, and the terminal is left as it was found.
+// above the shell prompt, and the terminal is left as it was found, on
+// every way out that can be caught.
 #pragma once
 
 #include "device.h"
@@ -19,6 +20,11 @@ class terminalDevice final : public device {
   public:
     terminalDevice(int in, int out);
 
+    // Ends the program with status 1 and a line on standard error when TERM
+    // names no terminal that can move the cursor. Called before the game
+    // reads anything.
+    void refuseDumbTerminal() const;
+
     void open() override;
     std::int32_t clock() override;
     std::time_t calendar() override { return std::time(nullptr); }
@@ -27,6 +33,10 @@ class terminalDevice final : public device {
     void present(const viewModel& view) override;
     void bell() override;
     [[noreturn]] void exit(int status) override;
+
+    // After a fault or in std::terminate: gives back the terminal of the
+    // device that opened last, at once. Async-signal-safe.
+    static void abandonActive();
 
   private:
     // Keys are timed on a clock that never stands still, so that Escape
@@ -40,9 +50,13 @@ class terminalDevice final : public device {
     std::optional<std::int64_t> untilClockReads(std::int32_t until) const;
 
     void handleSignals();
+    // Ends the program when a signal asked for that.
+    void handleEnds();
     void suspend();
     bool enterPlay();
-    void leavePlay();
+    bool leavePlay(bool picture, bool wait);
+    // Gives the terminal back from a signal handler: async-signal-safe.
+    void abandon();
     void readKeys(std::int32_t now, keyQueue& keys);
     void measure();
     void show(const viewModel& view);
@@ -50,15 +64,19 @@ class terminalDevice final : public device {
     void redraw();
 
     // Write out everything pending; false when the terminal is gone, or when
-    // quitting and it does not take what is left.
-    bool writeAll();
+    // it does not take what is left and either the game is ending or `wait` is off.
+    bool writeAll(bool wait);
     void send();
     void makeRoom(std::size_t n);
-    [[noreturn]] void lost();
+    // The terminal is gone (why is null: status 255), or cannot be played
+    // on any more (status 1, and why on standard error).
+    [[noreturn]] void fail(const char* why);
 
     int in;
     int out;
     bool opened = false;
+    // The alternate screen is on and the cursor hidden.
+    bool inPlay = false;
     ttyModes modes;
     outBuffer bytes;
     screenDiff screen{bytes};
