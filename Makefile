@@ -51,6 +51,11 @@ bench:
 	@echo '(5) Micro figures: one call each, median of 3 runs (no targets)'
 	$(BENCH)/bench/quorvex_micro --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 	$(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages
+	@echo 'Again on two cores, each with a busy process beside the game'
+	taskset -c 0,1 $(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages \
+		--only paced --load 2
+	taskset -c 0,1 $(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages \
+		--only tmux --load 2
 
 clean:
 	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK)

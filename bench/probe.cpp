@@ -136,10 +136,22 @@ void probeDevice::endPass(std::int64_t callsInKbhit) {
         snapshotActors();
         presented = rang = false;
         atLastPass = calls;
+        getrusage(RUSAGE_SELF, &firstUsage);
         return;
     }
     ++result.passes;
     result.playNs = now - firstNs;
+    result.rests += calls.rests - atLastPass.rests;
+    result.restNs += calls.restNs - atLastPass.restNs;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ns = [](const timeval& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_usec * 1000;
+    };
+    result.cpuNs =
+        ns(usage.ru_utime) + ns(usage.ru_stime) - ns(firstUsage.ru_utime) - ns(firstUsage.ru_stime);
+    result.voluntarySwitches = usage.ru_nvcsw - firstUsage.ru_nvcsw;
+    result.involuntarySwitches = usage.ru_nivcsw - firstUsage.ru_nivcsw;
     result.kbhitCalls += callsInKbhit;
     result.mostCallsPerKbhit = std::max(result.mostCallsPerKbhit, callsInKbhit);
 
@@ -330,6 +342,7 @@ extern "C" {
 ssize_t __real_read(int fd, void* buf, std::size_t n);
 ssize_t __real_write(int fd, const void* buf, std::size_t n);
 int __real_poll(pollfd* fds, nfds_t n, int timeout);
+int __real_ppoll(pollfd* fds, nfds_t n, const timespec* timeout, const sigset_t* mask);
 int __real__ZN7console7putcharEi(int c);
 int __real__ZN7console6printfEPKcz(const char* fmt, ...);
 int __real__ZN7console4putsEPKc(const char* s);
@@ -357,6 +370,14 @@ ssize_t __wrap_write(int fd, const void* buf, std::size_t n) {
 int __wrap_poll(pollfd* fds, nfds_t n, int timeout) {
     ++calls.polls;
     return __real_poll(fds, n, timeout);
+}
+
+int __wrap_ppoll(pollfd* fds, nfds_t n, const timespec* timeout, const sigset_t* mask) {
+    const std::int64_t start = bench::monoNs();
+    const int got = __real_ppoll(fds, n, timeout, mask);
+    ++calls.rests;
+    calls.restNs += bench::monoNs() - start;
+    return got;
 }
 
 int __wrap__ZN7console7putcharEi(int c) {

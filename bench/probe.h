@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include <sys/resource.h>
+
 namespace bench {
 
 // Counted in this process since it started.
@@ -17,6 +19,9 @@ struct callCounts {
     std::int64_t reads = 0; // read() on standard input
     std::int64_t readBytes = 0;
     std::int64_t polls = 0;
+    // ppoll() calls: the rests between passes, and the time spent in them.
+    std::int64_t rests = 0;
+    std::int64_t restNs = 0;
     std::int64_t writes = 0; // write() on standard output
     std::int64_t writeBytes = 0;
     std::int64_t allocs = 0; // malloc, calloc and realloc, operator new included
@@ -85,6 +90,14 @@ struct report {
     std::int64_t keyNs[MOST_KEYS] = {};
     bool keyLate[MOST_KEYS] = {};
 
+    // Rests over the same passes: calls, time spent in them, and the CPU time
+    // and context switches of the process.
+    std::int64_t rests = 0;
+    std::int64_t restNs = 0;
+    std::int64_t cpuNs = 0;
+    std::int64_t voluntarySwitches = 0;
+    std::int64_t involuntarySwitches = 0;
+
     std::int32_t status = 0;
     std::int64_t peakRssKb = 0;
 };
@@ -140,6 +153,7 @@ class probeDevice final : public console::device {
     bool presented = false;
     bool rang = false;
     std::int64_t firstNs = 0;
+    rusage firstUsage{};
     callCounts atLastPass;
 
     std::uint16_t stage = 0;

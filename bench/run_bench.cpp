@@ -21,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +43,10 @@ struct options {
     double passSeconds = 5;
     double playSeconds = 20;
     int starts = 20;
+    // Busy processes running beside the measured games, on the same cores.
+    int load = 0;
+    // One section alone: pass, paced, starts, stages or tmux; all when empty.
+    std::string only;
 };
 
 double ms(std::int64_t ns) {
@@ -281,6 +287,11 @@ template <typename Run> totals playFor(double seconds, Run run) {
         a.naiveWrites += b.naiveWrites;
         a.naiveBytes += b.naiveBytes;
         a.lowerBytes += b.lowerBytes;
+        a.rests += b.rests;
+        a.restNs += b.restNs;
+        a.cpuNs += b.cpuNs;
+        a.voluntarySwitches += b.voluntarySwitches;
+        a.involuntarySwitches += b.involuntarySwitches;
         const std::size_t paired = std::min<std::size_t>(g.sentNs.size(), b.keys);
         for (std::size_t i = 0; i < paired; ++i) {
             t.keyUs.push_back(static_cast<double>(b.keyNs[i] - g.sentNs[i]) / 1e3);
@@ -396,8 +407,11 @@ double perSecond(std::int64_t n, const report& r) {
 
 void passFigures(const char* what, const totals& t) {
     const report& r = t.r;
-    figure(what, fmt("%.0f ns/pass", static_cast<double>(r.playNs) / static_cast<double>(r.passes)),
-           "target <= 1000 ns (terminal)");
+    // A pass rests when it finds nothing to do; its work is the time it does not.
+    figure(what,
+           fmt("%.0f ns/pass",
+               static_cast<double>(r.playNs - r.restNs) / static_cast<double>(r.passes)),
+           "target <= 1000 ns (terminal), rests left out");
     figure("  passes, games, seconds of play",
            fmt("%.0f", static_cast<double>(r.passes)) + ", " + std::to_string(t.games) + ", " +
                fmt("%.1f s", static_cast<double>(r.playNs) / 1e9),
@@ -441,7 +455,7 @@ void paced(const options& o, const stageDir& stage1) {
         std::snprintf(text, sizeof text, "%lld moves, p50 %d, p99 %d, max %d",
                       static_cast<long long>(l.moves), l.percentile(0.5), l.percentile(0.99),
                       l.max);
-        figure(names[k], text, "target p99 <= 1, max <= 5");
+        figure(names[k], text, "target p99 <= 1, max <= 2");
         // Each move restarts the interval from its own reading, so the rate is
         // one move per interval plus the mean lateness.
         const double rate = 1000.0 / (intervals[k] + l.mean());
@@ -482,8 +496,32 @@ void paced(const options& o, const stageDir& stage1) {
     figure("  keys only reported by a later kbhit than read them",
            std::to_string(t.keysLate) + " of " + std::to_string(t.keyUs.size()),
            "target 0 (same pass)");
-    figure("  ns per pass while observed",
-           fmt("%.0f", static_cast<double>(r.playNs) / static_cast<double>(r.passes)), "");
+    figure("  key byte sent to its key in the queue, p99", fmt("%.0f us", quantile(t.keyUs, 0.99)),
+           "target <= 1000 us");
+
+    heading("(7) Resting between passes, over the same run (pty)");
+    std::int64_t moves = 0;
+    for (const lateness& l : r.late) {
+        moves += l.moves;
+    }
+    const double wakeUps = perSecond(r.rests, r);
+    const double due = perSecond(moves, r);
+    const double keys = perSecond(static_cast<std::int64_t>(t.keyUs.size()), r);
+    figure("CPU while playing, of one core",
+           fmt("%.3f %%", 100.0 * static_cast<double>(r.cpuNs) / static_cast<double>(r.playNs)),
+           "target <= 0.3 % (probe included)");
+    figure("wake-ups (rests ended) per second", fmt("%.1f", wakeUps), "");
+    figure("  moves that fell due per second, keys read per second",
+           fmt("%.1f", due) + ", " + fmt("%.1f", keys), "");
+    figure("  wake-ups beyond moves + keys", fmt("%+.1f/s", wakeUps - due - keys),
+           "target <= +20/s");
+    figure("  context switches per second, voluntary / not",
+           fmt("%.1f", perSecond(r.voluntarySwitches, r)) + " / " +
+               fmt("%.1f", perSecond(r.involuntarySwitches, r)),
+           "");
+    figure("  share of play spent resting",
+           fmt("%.3f %%", 100.0 * static_cast<double>(r.restNs) / static_cast<double>(r.playNs)),
+           "");
 }
 
 void starts(const options& o, const stageDir& stage1, const stageDir& stage9) {
@@ -520,6 +558,114 @@ void starts(const options& o, const stageDir& stage1, const stageDir& stage9) {
     for (which& w : runs) {
         figure((std::string("peak RSS, real program, ") + w.name).c_str(),
                fmt("%.2f MiB", static_cast<double>(w.rss) / 1024), "target <= 4 MiB");
+    }
+}
+
+// ---- From outside, in tmux ------------------------------------------------------
+
+// Runs tmux on its own server with the arguments; returns what it printed.
+std::string tmux(const std::string& socket, const std::vector<std::string>& args) {
+    std::string command = "tmux -L " + socket + " -f /dev/null";
+    for (const std::string& a : args) {
+        command += " '" + a + "'";
+    }
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p) != nullptr) {
+            out += buf;
+        }
+        pclose(p);
+    }
+    return out;
+}
+
+struct outsideFigures {
+    std::int64_t cpuNs = 0;
+    std::int64_t voluntary = 0;
+    std::int64_t involuntary = 0;
+};
+
+// What a system monitor sees of a process: its CPU time and context switches.
+outsideFigures lookFromOutside(pid_t pid) {
+    outsideFigures f;
+    std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+    sched >> f.cpuNs;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            f.voluntary = std::atoll(line.c_str() + line.find(':') + 1);
+        } else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+            f.involuntary = std::atoll(line.c_str() + line.find(':') + 1);
+        }
+    }
+    return f;
+}
+
+// The real program in an 80x25 tmux pane, played by the script as a player
+// would type it, measured from outside over its play.
+void inTmux(const options& o, const stageDir& stage1) {
+    const std::string socket = "quorvex-bench-" + std::to_string(getpid());
+    tmux(socket, {"new-session", "-d", "-x", "80", "-y", "25", "-c", stage1.dir.string(), o.game});
+    const auto pid =
+        static_cast<pid_t>(std::atoi(tmux(socket, {"display", "-p", "#{pane_pid}"}).c_str()));
+    const auto playMs = static_cast<std::int64_t>(o.playSeconds * 1000);
+    const std::vector<keyPress> keys = script(playMs);
+    // The first picture is up well within the first key's time.
+    const std::int64_t start = monoNs();
+    const outsideFigures before = lookFromOutside(pid);
+    for (const keyPress& k : keys) {
+        const std::int64_t wait = k.atMs * 1'000'000 - (monoNs() - start);
+        if (wait > 0) {
+            usleep(static_cast<useconds_t>(wait / 1000));
+        }
+        tmux(socket, {"send-keys", "-l", std::string(1, k.code)});
+    }
+    const std::int64_t left = playMs * 1'000'000 - (monoNs() - start);
+    if (left > 0) {
+        usleep(static_cast<useconds_t>(left / 1000));
+    }
+    const outsideFigures after = lookFromOutside(pid);
+    const double seconds = static_cast<double>(monoNs() - start) / 1e9;
+    tmux(socket, {"send-keys", "Escape"});
+    usleep(200'000);
+    tmux(socket, {"kill-server"});
+
+    heading("(8) The real program in tmux, seen from outside");
+    figure("seconds of play, keys typed",
+           fmt("%.1f s", seconds) + ", " + std::to_string(keys.size()),
+           "a lost game ends early: see below");
+    figure(
+        "CPU while playing, of one core",
+        fmt("%.3f %%", 100.0 * static_cast<double>(after.cpuNs - before.cpuNs) / (seconds * 1e9)),
+        "target <= 0.3 %");
+    figure("context switches per second, voluntary / not",
+           fmt("%.1f", static_cast<double>(after.voluntary - before.voluntary) / seconds) + " / " +
+               fmt("%.1f", static_cast<double>(after.involuntary - before.involuntary) / seconds),
+           "");
+}
+
+// Busy processes on the same cores as the measured games, as a build beside them.
+std::vector<pid_t> startLoad(int n) {
+    std::vector<pid_t> pids;
+    for (int i = 0; i < n; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            static volatile bool stop = false;
+            while (!stop) {
+            }
+            _exit(0);
+        }
+        pids.push_back(pid);
+    }
+    return pids;
+}
+
+void stopLoad(const std::vector<pid_t>& pids) {
+    for (const pid_t pid : pids) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
 }
 
@@ -562,11 +708,16 @@ int main(int argc, char** argv) {
             o.passSeconds = std::atof(argv[i + 1]);
         } else if (key == "--starts") {
             o.starts = std::atoi(argv[i + 1]);
+        } else if (key == "--load") {
+            o.load = std::atoi(argv[i + 1]);
+        } else if (key == "--only") {
+            o.only = argv[i + 1];
         }
     }
     if (o.game.empty()) {
         std::fprintf(stderr,
-                     "usage: %s --game PROGRAM [--stages DIR] [--play S] [--pass S] [--starts N]\n",
+                     "usage: %s --game PROGRAM [--stages DIR] [--play S] [--pass S] [--starts N]"
+                     " [--load N] [--only pass|paced|starts|stages|tmux]\n",
                      argv[0]);
         return 2;
     }
@@ -575,10 +726,28 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const stageDir stage1(o.stages, 1);
     const stageDir stage9(o.stages, 9);
-    std::printf("QUORVEX scripted runs on %ld cores\n", sysconf(_SC_NPROCESSORS_ONLN));
-    mainLoop(o, stage1);
-    paced(o, stage1);
-    starts(o, stage1, stage9);
-    stageChanges(stage1);
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+    std::printf("QUORVEX scripted runs on %d of %ld cores, %d busy processes beside them\n", usable,
+                sysconf(_SC_NPROCESSORS_ONLN), o.load);
+    const std::vector<pid_t> load = startLoad(o.load);
+    const auto wanted = [&](const char* section) { return o.only.empty() || o.only == section; };
+    if (wanted("pass")) {
+        mainLoop(o, stage1);
+    }
+    if (wanted("paced")) {
+        paced(o, stage1);
+    }
+    if (wanted("tmux")) {
+        inTmux(o, stage1);
+    }
+    if (wanted("starts")) {
+        starts(o, stage1, stage9);
+    }
+    stopLoad(load);
+    if (wanted("stages")) {
+        stageChanges(stage1);
+    }
     return 0;
 }

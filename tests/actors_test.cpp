@@ -198,3 +198,28 @@ TEST_F(actors, ANewOrRevivedAlienWaitsTwoSecondsBeforeItsFirstInterval) {
 }
 
 } // namespace
+
+namespace {
+
+// Paces a game never uses too, so that the float rounding of the limit shows:
+// past 2^24 ms a float no longer holds every whole number of milliseconds.
+const float fractions[] = {0.5f, 1.0f, 2.0f, 0.1f, 1.0f / 3.0f, 0.7f, 0.01f, 12.34f, 335544.32f};
+const std::int32_t starts[] = {0, 1000, -5000, INT32_MAX - 20, INT32_MIN + 3};
+
+TEST_F(actors, DueAtIsTheFirstReadingAtWhichGoYetFindsTheActorDue) {
+    for (const float fraction : fractions) {
+        for (const std::int32_t start : starts) {
+            SCOPED_TRACE(std::to_string(fraction) + " from " + std::to_string(start));
+            beingCls b;
+            b.delayFract = fraction;
+            b.time = start;
+            const std::int32_t due = b.dueAt();
+            dev.setClock(console::clockAdd(due, -1));
+            EXPECT_EQ(b.goYet(), 0) << "a rest to dueAt would end after the move fell due";
+            dev.setClock(due);
+            EXPECT_EQ(b.goYet(), 1) << "a rest to dueAt would end before the move falls due";
+        }
+    }
+}
+
+} // namespace

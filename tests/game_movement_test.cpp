@@ -251,7 +251,7 @@ TEST_F(keyboard, KeysRecordTheRequestedDirectionAndOthersAreDropped) {
         dev.scriptKey(0, k.code);
         // A few passes in quick succession, too soon for the ship to move: the
         // key is handled in the first.
-        dev.busyPoll = true;
+        dev.passesPerMs = 1;
         int pumps = 0;
         play(g, [&] { return ++pumps < 5; });
         EXPECT_EQ(g.s.addxN, k.addxN);

@@ -34,8 +34,10 @@ void virtualDevice::pump(keyQueue& keys) {
 
 void virtualDevice::rest(std::optional<std::int32_t> until, bool keys) {
     ++rests;
-    if (busyPoll) {
-        now = clockAdd(now, 1);
+    if (passesPerMs > 0) {
+        if (rests % passesPerMs == 0) {
+            now = clockAdd(now, 1);
+        }
         return;
     }
     std::optional<std::int32_t> end = until;

@@ -47,9 +47,10 @@ class virtualDevice : public device {
     // A reading past this limit throws runawayGame.
     std::int32_t clockLimit = INT32_MAX;
     // A rest moves the clock straight to its end: the deadline, or the next
-    // scripted key when that comes first. With busyPoll it moves the clock one
-    // millisecond and returns, as a loop that never rests would see the time go by.
-    bool busyPoll = false;
+    // scripted key when that comes first. With passesPerMs set it returns at
+    // once instead, and the clock moves one millisecond every passesPerMs
+    // rests, as a loop that never rests would see the time go by.
+    int passesPerMs = 0;
     int rests = 0;
 
     // A key code (or each byte of a string) that reaches the queue once the clock shows `at`.

@@ -47,8 +47,9 @@ class beingCls {
   private:
     bool isDue(std::int32_t dif) const { return static_cast<float>(dif) >= delayFract * DELAY_LEN; }
 
-    // The least difference that isDue takes, found with isDue itself so that
-    // the float rounding of both is the same.
+    // The least difference that isDue takes. The ceiling of the limit always
+    // is one; below it only differences of hours, which float rounds up to the
+    // limit, can be, and isDue itself tells.
     std::int32_t leastDueDifference() const {
         const float limit = delayFract * DELAY_LEN;
         if (!(limit < static_cast<float>(INT32_MAX))) {
@@ -60,9 +61,6 @@ class beingCls {
         auto dif = static_cast<std::int32_t>(std::ceil(limit));
         while (dif > INT32_MIN && isDue(dif - 1)) {
             --dif;
-        }
-        while (dif < INT32_MAX && !isDue(dif)) {
-            ++dif;
         }
         return dif;
     }

@@ -131,11 +131,11 @@ void gameCls::moveShip() {
 }
 
 void gameCls::moveAlien(const int i) {
-    alienCls& a = aliens[i];
-    const std::int16_t difX = s.x - a.x;
-    const std::int16_t difY = s.y - a.y;
+    alienCls& alien = aliens[i];
+    const std::int16_t difX = s.x - alien.x;
+    const std::int16_t difY = s.y - alien.y;
     std::uint16_t cho = 0;
-    a.show(0);
+    alien.show(0);
 
     // Toward the ship along the longer axis first, then the other, then away
     // along the other, and straight back last.
@@ -153,12 +153,12 @@ void gameCls::moveAlien(const int i) {
     choX[3] = -choX[0];
     choY[3] = -choY[0];
 
-    while (cho < 4 && scrn.DeadEnd(a.x, a.y, choX[cho], choY[cho])) {
+    while (cho < 4 && scrn.DeadEnd(alien.x, alien.y, choX[cho], choY[cho])) {
         ++cho;
     }
     if (cho < 4) {
-        a.x += choX[cho];
-        a.y += choY[cho];
+        alien.x += choX[cho];
+        alien.y += choY[cho];
     }
     if (alienHitBullet(i)) {
         return;
@@ -166,15 +166,15 @@ void gameCls::moveAlien(const int i) {
     if (alienHitShip(i)) {
         return;
     }
-    a.show(1);
+    alien.show(1);
 }
 
 void gameCls::moveBullet(const int i) {
-    bulletCls& b = s.bullets[i];
-    b.show(0);
-    b.x += b.addx;
-    b.y += b.addy;
-    if (scrn.onWall(b.x, b.y)) {
+    bulletCls& bullet = s.bullets[i];
+    bullet.show(0);
+    bullet.x += bullet.addx;
+    bullet.y += bullet.addy;
+    if (scrn.onWall(bullet.x, bullet.y)) {
         (void)s.removeBullet(i);
         return;
     }
@@ -182,7 +182,7 @@ void gameCls::moveBullet(const int i) {
         (void)s.removeBullet(i);
         return;
     }
-    b.show(1);
+    bullet.show(1);
 }
 
 // At most one alien per call: the first hit makes the ship invincible.

@@ -45,12 +45,12 @@ class shipCls : public beingCls {
         if (addx == 0 && addy == 0) {
             return 1;
         }
-        bulletCls& b = bullets[numOfBullets];
-        b.x = x;
-        b.y = y;
-        b.addx = addx;
-        b.addy = addy;
-        b.time = console::clock();
+        bulletCls& bullet = bullets[numOfBullets];
+        bullet.x = x;
+        bullet.y = y;
+        bullet.addx = addx;
+        bullet.addy = addy;
+        bullet.time = console::clock();
         ++numOfBullets;
         return 0;
     }

@@ -64,13 +64,13 @@ void screenDiff::draw(const viewModel& view, int shownRows) {
     const int rows = std::min(shownRows, VIEW_ROWS);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < VIEW_COLS; ++c) {
-            const unsigned char b = alike[view.cell(c, r)];
-            if (shown[r][c] == b) {
+            const unsigned char looks = alike[view.cell(c, r)];
+            if (shown[r][c] == looks) {
                 continue;
             }
             moveTo(c + 1, r + 1);
-            addGlyph(b);
-            shown[r][c] = b;
+            addGlyph(looks);
+            shown[r][c] = looks;
             // Past the last column terminals differ on where the cursor is.
             curCol = c + 1 == VIEW_COLS ? 0 : c + 2;
         }

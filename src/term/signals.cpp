@@ -13,9 +13,6 @@ volatile std::sig_atomic_t endFlag = 0;
 volatile std::sig_atomic_t stopFlag = 0;
 volatile std::sig_atomic_t continuedFlag = 0;
 volatile std::sig_atomic_t resizedFlag = 0;
-// Set when the terminal tells of input (SIGIO), so that a key test costs no
-// system call while nobody types.
-volatile std::sig_atomic_t inputFlag = 1;
 // Both ends never wait: a full pipe already wakes the rest.
 int wakePipe[2] = {-1, -1};
 void (*faultGiveBack)() = nullptr;
@@ -49,10 +46,6 @@ extern "C" void onResize(int) {
     resizedFlag = 1;
     wake();
 }
-extern "C" void onInput(int) {
-    inputFlag = 1;
-    wake();
-}
 
 struct sigaction before[NSIG];
 bool replaced[NSIG] = {};
@@ -73,18 +66,15 @@ extern "C" void onFault(int sig) {
 struct handled {
     int sig;
     void (*handler)(int);
-    int flags;
 };
 
-// What the game relies on, set whatever it inherited. Every key sends a
-// SIGIO; it must not break off a mode change or a write. The others leave
-// system calls interrupted, so that a waiting poll wakes and a write that a
-// stalled terminal holds up gives way to a quit.
+// What the game relies on, set whatever it inherited. System calls are left
+// interrupted, so that a write to a terminal that stopped reading gives way
+// to the signal to quit.
 const handled RELIED_ON[] = {
-    {SIGINT, onEnd, 0},      {SIGQUIT, onEnd, 0},          {SIGTERM, onEnd, 0},
-    {SIGHUP, onEnd, 0},      {SIGTSTP, onStop, 0},         {SIGCONT, onContinue, 0},
-    {SIGWINCH, onResize, 0}, {SIGIO, onInput, SA_RESTART}, {SIGPIPE, SIG_IGN, 0},
-    {SIGTTOU, SIG_DFL, 0},   {SIGTTIN, SIG_DFL, 0},
+    {SIGINT, onEnd},    {SIGQUIT, onEnd},      {SIGTERM, onEnd},     {SIGHUP, onEnd},
+    {SIGTSTP, onStop},  {SIGCONT, onContinue}, {SIGWINCH, onResize}, {SIGPIPE, SIG_IGN},
+    {SIGTTOU, SIG_DFL}, {SIGTTIN, SIG_DFL},
 };
 // Signals that end the program by default, caught unless it was told to
 // ignore them. Those of the first kind end it at the device's next look.
@@ -93,11 +83,10 @@ const int ENDING[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
 const int FAULTS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
 bool installed = false;
 
-void set(int sig, void (*handler)(int), int flags) {
+void set(int sig, void (*handler)(int)) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = flags;
     if (sigaction(sig, &sa, &before[sig]) == 0) {
         replaced[sig] = true;
     }
@@ -107,7 +96,7 @@ void set(int sig, void (*handler)(int), int flags) {
 void catchUnlessIgnored(int sig, void (*handler)(int)) {
     struct sigaction now {};
     if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
-        set(sig, handler, 0);
+        set(sig, handler);
     }
 }
 
@@ -140,7 +129,7 @@ void install(void (*giveBack)()) {
     sigset_t relied;
     sigemptyset(&relied);
     for (const handled& h : RELIED_ON) {
-        set(h.sig, h.handler, h.flags);
+        set(h.sig, h.handler);
         sigaddset(&relied, h.sig);
     }
     for (const int sig : ENDING) {
@@ -209,14 +198,6 @@ bool takeContinued() {
 
 bool takeResized() {
     return take(resizedFlag);
-}
-
-bool takeInput() {
-    return take(inputFlag);
-}
-
-void expectInput() {
-    inputFlag = 1;
 }
 
 void noteResized() {

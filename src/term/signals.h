@@ -8,12 +8,11 @@
 namespace console::signals {
 
 // Handlers for every signal that would end the program, for Ctrl+Z, the
-// continue after a stop, a size change and terminal input; a broken pipe is
-// ignored, and a game in the background stops when it touches the terminal
-// (SIGTTOU, SIGTTIN) until it is in the foreground. The signals these rely
-// on are unblocked. The dispositions and the mask they replace are kept for
-// restore(). After a fault (SIGSEGV, SIGABRT, ...) giveBack is called from
-// the handler, so it may only make async-signal-safe calls.
+// continue after a stop and a size change; a broken pipe is ignored, and a game in the background
+// stops when it touches the terminal (SIGTTOU, SIGTTIN) until it is in the foreground. The signals
+// these rely on are unblocked. The dispositions and the mask they replace are kept for restore().
+// After a fault (SIGSEGV, SIGABRT, ...) giveBack is called from the handler, so it may only make
+// async-signal-safe calls.
 void install(void (*giveBack)());
 void restore();
 
@@ -36,9 +35,6 @@ bool stopRequested();
 // Each of these reports whether its signal came since the last call, and forgets it.
 bool takeContinued();
 bool takeResized();
-bool takeInput();
-// Have the next takeInput() report input: the terminal must be read in any case.
-void expectInput();
 // Look again at the size, as after a SIGWINCH.
 void noteResized();
 

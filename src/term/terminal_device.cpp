@@ -1,13 +1,12 @@
 #include "terminal_device.h"
 
-#include "notice.h"
-#include "signals.h"
-
 #include "clock_math.h"
+#include "notice.h"
+#include "scheduling.h"
+#include "signals.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <exception>
@@ -24,19 +23,6 @@
 namespace console {
 namespace {
 
-// The clock counts from here, before main runs.
-const std::chrono::steady_clock::time_point programStart = std::chrono::steady_clock::now();
-
-std::int64_t sinceStart() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now() - programStart).count();
-}
-
-std::int64_t nanosecondsSinceStart() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now() - programStart).count();
-}
-
 constexpr std::int64_t NS_PER_MS = 1'000'000;
 
 // Alternate screen, plain attributes, cursor hidden; and back. The screen
@@ -47,9 +33,9 @@ constexpr std::string_view LEAVE = "\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
 // Ends a sequence that a write broken off may have left open.
 constexpr std::string_view CANCEL = "\x18";
 
-// The terminal is read at least this often even untold, so that one that
-// went away is noticed.
-constexpr std::int64_t READ_ANYWAY_MS = 10;
+// A caller that never rests still has its keys read, and a terminal that
+// went away noticed, at least this often.
+constexpr std::int32_t READ_UNWATCHED_MS = 10;
 
 [[noreturn]] void refuse(std::string_view why) {
     const std::string line = "quorvex: " + std::string(why) + "\n";
@@ -132,6 +118,7 @@ void terminalDevice::open() {
         terminateBefore = std::set_terminate(onTerminate);
     }
     opened = true;
+    askForShortSlices();
     if (!enterPlay()) {
         fail(NO_RAW_MODE);
     }
@@ -141,52 +128,21 @@ void terminalDevice::open() {
     send();
 }
 
-std::int32_t terminalDevice::keyTime() const {
-    return static_cast<std::int32_t>(sinceStart());
-}
-
 std::int32_t terminalDevice::clock() {
-    const std::int64_t now = holds > 0 ? holdStart : sinceStart();
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(now - heldTotal));
-}
-
-std::optional<std::int64_t> terminalDevice::untilClockReads(std::int32_t until) const {
-    if (holds > 0) {
-        return std::nullopt;
-    }
-    const std::int64_t now = nanosecondsSinceStart();
-    const std::int32_t reading =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(now / NS_PER_MS - heldTotal));
-    const std::int32_t left = clockSince(until, reading);
-    if (left <= 0) {
-        return 0;
-    }
-    // The clock reads `until` from the start of that millisecond on.
-    return (now / NS_PER_MS + left) * NS_PER_MS - now;
-}
-
-void terminalDevice::hold() {
-    if (holds++ == 0) {
-        holdStart = sinceStart();
-    }
-}
-
-void terminalDevice::release() {
-    if (--holds == 0) {
-        heldTotal += sinceStart() - holdStart;
-    }
+    return time.reading();
 }
 
 void terminalDevice::pump(keyQueue& keys) {
     handleSignals();
     send();
-    const std::int64_t at = sinceStart();
-    const bool told = signals::takeInput();
-    if (told || !modes.inputSignalled() || at - lastRead >= READ_ANYWAY_MS) {
-        lastRead = at;
-        readKeys(static_cast<std::int32_t>(at), keys);
+    const std::int32_t now = time.keyTime();
+    if (inputReady || (!watched && clockSince(now, lastRead) >= READ_UNWATCHED_MS)) {
+        inputReady = false;
+        lastRead = now;
+        readKeys(now, keys);
     }
-    decoder.decidePending(static_cast<std::int32_t>(at), keys);
+    watched = false;
+    decoder.decidePending(now, keys);
 }
 
 // Everything the terminal holds is read at once, so that a paste drains in
@@ -215,9 +171,9 @@ void terminalDevice::readKeys(std::int32_t now, keyQueue& keys) {
 void terminalDevice::rest(std::optional<std::int32_t> until, bool keys) {
     handleSignals();
     send();
-    std::optional<std::int64_t> wait = until ? untilClockReads(*until) : std::nullopt;
+    std::optional<std::int64_t> wait = until ? time.untilReading(*until) : std::nullopt;
     if (keys && decoder.pending()) {
-        const std::int64_t grace = std::int64_t{decoder.untilDecided(keyTime())} * NS_PER_MS;
+        const std::int64_t grace = std::int64_t{decoder.untilDecided(time.keyTime())} * NS_PER_MS;
         wait = wait ? std::min(*wait, grace) : grace;
     }
     if (wait && *wait <= 0) {
@@ -228,18 +184,21 @@ void terminalDevice::rest(std::optional<std::int32_t> until, bool keys) {
         timeout.tv_sec = static_cast<time_t>(*wait / 1'000'000'000);
         timeout.tv_nsec = static_cast<long>(*wait % 1'000'000'000);
     }
-    pollfd watched[2] = {{signals::wakeFd(), POLLIN, 0}, {keys ? in : -1, POLLIN, 0}};
-    const int ready = ::ppoll(watched, 2, wait ? &timeout : nullptr, nullptr);
+    pollfd fds[2] = {{signals::wakeFd(), POLLIN, 0}, {keys ? in : -1, POLLIN, 0}};
+    const int ready = ::ppoll(fds, 2, wait ? &timeout : nullptr, nullptr);
     if (ready < 0 && errno != EINTR) {
         fail(nullptr);
     }
-    if ((watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         fail(nullptr);
     }
-    if ((watched[1].revents & POLLIN) != 0) {
-        signals::expectInput();
+    watched = keys;
+    if ((fds[1].revents & POLLIN) != 0) {
+        inputReady = true;
     }
-    signals::drainWakes();
+    if ((fds[0].revents & POLLIN) != 0) {
+        signals::drainWakes();
+    }
 }
 
 void terminalDevice::present(const viewModel& view) {
@@ -308,7 +267,7 @@ void terminalDevice::redraw() {
 }
 
 void terminalDevice::suspend() {
-    hold();
+    time.hold();
     if (!leavePlay(false, true)) {
         fail(nullptr);
     }
@@ -321,23 +280,23 @@ void terminalDevice::suspend() {
         fail(NO_RAW_MODE);
     }
     signals::noteResized();
-    release();
+    time.release();
 }
 
 // The clock holds while the game waits in the background for the foreground.
 bool terminalDevice::enterPlay() {
-    hold();
+    time.hold();
     for (;;) {
         switch (modes.enterPlay()) {
         case ttyModes::entry::taken:
             makeRoom(ENTER.size());
             bytes.add(ENTER);
             inPlay = true;
-            signals::expectInput();
-            release();
+            inputReady = true;
+            time.release();
             return true;
         case ttyModes::entry::refused:
-            release();
+            time.release();
             return false;
         case ttyModes::entry::interrupted:
             // Continued after a wait for the foreground: a signal to end still ends.
@@ -363,7 +322,7 @@ bool terminalDevice::leavePlay(bool picture, bool wait) {
     }
     const bool written = writeAll(wait);
     modes.restore(written);
-    signals::expectInput();
+    inputReady = true;
     return written;
 }
 
@@ -400,14 +359,14 @@ void terminalDevice::show(const viewModel& view) {
             noticeShown = false;
             noticeNeed = -1;
             screen.invalidate();
-            release();
+            time.release();
         }
         screen.draw(view, rows);
         return;
     }
     if (!noticeShown) {
         noticeShown = true;
-        hold();
+        time.hold();
     }
     showNotice(view);
 }

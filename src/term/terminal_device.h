@@ -6,6 +6,7 @@
 #pragma once
 
 #include "device.h"
+#include "game_clock.h"
 #include "keys.h"
 #include "out_buffer.h"
 #include "screen_diff.h"
@@ -39,16 +40,6 @@ class terminalDevice final : public device {
     static void abandonActive();
 
   private:
-    // Keys are timed on a clock that never stands still, so that Escape
-    // works while the game clock is held.
-    std::int32_t keyTime() const;
-    // The game clock stands still while anything holds it.
-    void hold();
-    void release();
-    // Nanoseconds of real time until the game clock reads `until`; none
-    // while the clock is held, 0 when it has got there.
-    std::optional<std::int64_t> untilClockReads(std::int32_t until) const;
-
     void handleSignals();
     // Ends the program when a signal asked for that.
     void handleEnds();
@@ -83,15 +74,18 @@ class terminalDevice final : public device {
     keyDecoder decoder;
     // The view last presented, for redrawing it and for the last picture.
     const viewModel* shown = nullptr;
-    std::int64_t lastRead = 0;
+    // The terminal may hold input: at the start, after a change of modes, and
+    // when a rest saw it readable. A key test after a rest that watched the
+    // terminal and saw nothing costs no system call.
+    bool inputReady = true;
+    bool watched = false;
+    std::int32_t lastRead = 0;
     int cols = VIEW_COLS;
     int rows = VIEW_ROWS;
     bool noticeShown = false;
     // What the notice on screen says; -1 when it must be painted again.
     int noticeNeed = -1;
-    int holds = 0;
-    std::int64_t holdStart = 0;
-    std::int64_t heldTotal = 0;
+    gameClock time;
 };
 
 } // namespace console

@@ -39,17 +39,7 @@ ttyModes::entry ttyModes::enterPlay() {
         (now.c_oflag & OPOST) != 0 || now.c_cc[VMIN] != 0 || now.c_cc[VTIME] != 0) {
         return entry::refused;
     }
-    signalInput();
     return entry::taken;
-}
-
-// Without the signal every key test reads the terminal: slower, never wrong.
-void ttyModes::signalInput() {
-    const int owner = fcntl(in, F_GETOWN);
-    const int flags = fcntl(in, F_GETFL);
-    signalled = owner != -1 && flags != -1 && record(kind::owner, in, owner) &&
-                fcntl(in, F_SETOWN, getpid()) == 0 && record(kind::statusFlags, in, flags) &&
-                fcntl(in, F_SETFL, flags | O_ASYNC) == 0;
 }
 
 void ttyModes::writeWithoutWaiting() {
@@ -72,7 +62,6 @@ bool ttyModes::restore(bool drain) {
         all = undo(changes[--count], drain) && all;
     }
     sigprocmask(SIG_SETMASK, &mask, nullptr);
-    signalled = false;
     return all;
 }
 
@@ -100,8 +89,6 @@ bool ttyModes::undo(const change& c, bool drain) {
         return errno == EINTR && tcsetattr(c.fd, TCSANOW, &saved) == 0;
     case kind::statusFlags:
         return fcntl(c.fd, F_SETFL, c.before) == 0;
-    case kind::owner:
-        return fcntl(c.fd, F_SETOWN, c.before) == 0;
     }
     return false;
 }

@@ -1,6 +1,6 @@
 // The one owner of every change the game makes to the terminal's kernel
-// state: its termios settings and the status flags and owner of its open
-// files, which the shell shares. Each change is recorded as it is made and
+// state: its termios settings and the status flags of its open files, which
+// the shell shares. Each change is recorded as it is made and
 // undone in reverse order, each undo checked, on every way out.
 #pragma once
 
@@ -15,8 +15,7 @@ class ttyModes {
     // Read the settings to come back to; false when there are none to read.
     bool save();
     enum class entry { taken, interrupted, refused };
-    // Raw keys, unechoed, reads that never wait, and input signalled with
-    // SIGIO where the terminal can. A game in the background is stopped by
+    // Raw keys, unechoed, and reads that never wait. A game in the background is stopped by
     // the terminal until it is in the foreground; the continue interrupts the
     // change, and the caller tries again once it has looked at its signals.
     entry enterPlay();
@@ -27,20 +26,17 @@ class ttyModes {
     // settings change back. False when any undo failed. Async-signal-safe.
     bool restore(bool drain);
 
-    bool inputSignalled() const { return signalled; }
-
   private:
-    enum class kind { settings, statusFlags, owner };
+    enum class kind { settings, statusFlags };
     struct change {
         kind what;
         int fd;
-        // The status flags or the owner as they were.
+        // The status flags as they were.
         int before;
     };
 
     bool record(kind what, int fd, int before);
     bool undo(const change& c, bool drain);
-    void signalInput();
 
     int in;
     int out;
@@ -49,7 +45,6 @@ class ttyModes {
     static constexpr int MOST_CHANGES = 8;
     change changes[MOST_CHANGES];
     int count = 0;
-    bool signalled = false;
 };
 
 } // namespace console

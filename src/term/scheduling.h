@@ -1,0 +1,12 @@
+// How the game asks the kernel to run it promptly when a rest ends.
+#pragma once
+
+namespace console {
+
+// A game sleeps between moves, and each move must come on time even while a
+// build keeps every core busy: ask for short time slices, so that the kernel
+// lets the game in as soon as it wakes rather than at the end of another
+// program's slice. Kernels that know no such request ignore it; so does the game.
+void askForShortSlices();
+
+} // namespace console
