@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -71,6 +72,10 @@ int main() {
             const int code = console::getch();
             if (code == 27) {
                 console::exit(0);
+            }
+            // For the tests of a program that dies of an exception.
+            if (code == '!') {
+                throw std::runtime_error("the key that throws");
             }
             ++keys;
             last = code;
