@@ -44,7 +44,7 @@ void setAll(void (*disposition)(int)) {
 [[noreturn]] void execProgram(const launch& how, int slave, int errWrite) {
     dup2(slave, STDIN_FILENO);
     dup2(slave, STDOUT_FILENO);
-    dup2(errWrite, STDERR_FILENO);
+    dup2(how.errorsOnTerminal ? slave : errWrite, STDERR_FILENO);
     if (slave > STDERR_FILENO) {
         ::close(slave);
     }

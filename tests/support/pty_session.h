@@ -35,6 +35,8 @@ struct launch {
         // then take the terminal from it for good.
         alone,
     } how = start::foreground;
+    // Standard error on the terminal too, as a shell leaves it; errors() is then empty.
+    bool errorsOnTerminal = false;
     // The shell takes the terminal back when the program stops, as bash does.
     bool shellTakesTerminal = true;
     // Runs in the program's process just before exec, its descriptors set.

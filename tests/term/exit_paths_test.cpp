@@ -54,7 +54,7 @@ struct exitCase {
     const char* name;
     std::function<void(session&)> act;
     std::function<bool(int)> status;
-    // What standard error holds, all of it, or (with a trailing '*') how it begins.
+    // What standard error holds, all of it.
     std::string message;
     // Shown after the game left the screen ("" for nothing in particular);
     // null when nothing is ever drawn.
@@ -67,6 +67,7 @@ struct exitCase {
     launch::start how = launch::start::foreground;
     // BEL bytes the terminal gets, when counted.
     int bells = -1;
+    bool errorsOnTerminal = false;
 };
 
 const char* const FIFO = "";
@@ -131,6 +132,7 @@ void run(const exitCase& c) {
     how.env = c.env;
     how.beforeExec = c.beforeExec;
     how.how = c.how;
+    how.errorsOnTerminal = c.errorsOnTerminal;
     session s(how);
     if (c.act) {
         c.act(s);
@@ -139,12 +141,7 @@ void run(const exitCase& c) {
     ASSERT_TRUE(status) << c.name << ": the game did not end; it showed: " << s.output();
     EXPECT_TRUE(c.status(*status)) << c.name << ": " << ptytest::describe(*status);
     const std::string errors = s.errors();
-    if (!c.message.empty() && c.message.back() == '*') {
-        EXPECT_EQ(errors.substr(0, c.message.size() - 1), c.message.substr(0, c.message.size() - 1))
-            << c.name;
-    } else {
-        EXPECT_EQ(errors, c.message) << c.name;
-    }
+    EXPECT_EQ(errors, c.message) << c.name;
     expectTerminalAsBefore(s, c.name);
     if (c.last == nullptr) {
         EXPECT_EQ(s.output(), "") << c.name << ": something was drawn";
@@ -213,8 +210,19 @@ TEST(ExitPaths, EveryWayOutGivesTheTerminalBackAsItWasFound) {
              std::signal(SIGINT, SIG_IGN);
              std::signal(SIGTSTP, SIG_IGN);
          }},
-        {"std::terminate", typed("!", "keys 0 last -1"), killedBy(SIGABRT), "terminate called*", "",
-         nullptr, QUORVEX_TERMDEMO},
+        // Its message comes after the terminal is given back, not over the game.
+        {"std::terminate",
+         typed("!", "keys 0 last -1"),
+         killedBy(SIGABRT),
+         "",
+         "terminate called",
+         nullptr,
+         QUORVEX_TERMDEMO,
+         {},
+         {},
+         launch::start::foreground,
+         -1,
+         true},
         {"TERM=dumb, the stage a FIFO that no read may touch",
          nullptr,
          exits(1),
