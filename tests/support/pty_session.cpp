@@ -136,14 +136,15 @@ void setAll(void (*disposition)(int)) {
 [[noreturn]] void runAlone(const launch& how, int slave, int errWrite, int events) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
+    // Blocked before the holder exists, so that the signal to take the terminal never kills it.
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, nullptr);
     const pid_t holder = fork();
     if (holder == 0) {
         setpgid(0, 0);
         std::signal(SIGTTOU, SIG_IGN);
-        sigset_t usr1;
-        sigemptyset(&usr1);
-        sigaddset(&usr1, SIGUSR1);
-        sigprocmask(SIG_BLOCK, &usr1, nullptr);
         int sig = 0;
         sigwait(&usr1, &sig);
         tcsetpgrp(slave, getpgrp());
@@ -152,6 +153,7 @@ void setAll(void (*disposition)(int)) {
         }
     }
     tell(events, 'H', holder);
+    sigprocmask(SIG_UNBLOCK, &usr1, nullptr);
     execProgram(how, slave, errWrite);
 }
 
@@ -360,10 +362,10 @@ void session::bg() {
     (void)ignored;
 }
 
-void session::orphan() {
+bool session::orphan() {
     kill(holder, SIGUSR1);
     // The other end tells which group holds the terminal.
-    waitUntil([this] { return tcgetpgrp(master) == holder; });
+    return waitUntil([this] { return tcgetpgrp(master) == holder; });
 }
 
 std::optional<int> session::waitExit(double seconds) {

@@ -77,9 +77,9 @@ class session {
     void fg();
     void bg();
     // For a program started alone: its process group loses the terminal, and
-    // has no shell to give it back: reads fail from now on. Returns once the
+    // has no shell to give it back: reads fail from now on. True once the
     // terminal is taken.
-    void orphan();
+    bool orphan();
 
     // The wait status once the program has ended, or nothing after the time.
     std::optional<int> waitExit(double seconds = 60);

@@ -182,7 +182,7 @@ TEST(ExitPaths, EveryWayOutGivesTheTerminalBackAsItWasFound) {
         {"reads fail: the terminal taken for good by another process group",
          [](session& s) {
              playing(s);
-             s.orphan();
+             ASSERT_TRUE(s.orphan());
              s.type("x");
          },
          exits(255),
