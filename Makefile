@@ -6,6 +6,7 @@ FUZZ    := build-fuzz
 FUZZ_SECONDS ?= 600
 BENCH   := build-bench
 SOAK    := build-soak
+PKG     := build-pkg
 # Games `make soak` plays, and the most minutes on the game clock each may last.
 SOAK_GAMES   ?= 6000
 SOAK_MINUTES ?= 10
@@ -14,7 +15,7 @@ GEN     := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 # Warnings are errors for the tests and CI; a plain build only shows them.
 WERROR  ?= OFF
 
-.PHONY: all play test fuzz soak bench clean
+.PHONY: all play test fuzz soak bench package clean
 
 all:
 	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=$(WERROR)
@@ -35,7 +36,7 @@ test:
 fuzz:
 	cmake -S . -B $(FUZZ) $(GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DQUORVEX_FUZZ=ON -DQUORVEX_FUZZ_SECONDS=$(FUZZ_SECONDS) -DQUORVEX_WERROR=ON
-	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_stage fuzz_console
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_stage fuzz_check fuzz_console
 	ctest --test-dir $(FUZZ) --output-on-failure -L fuzz -j $(JOBS)
 
 # Thousands of whole games under ASan and UBSan, a referee checking every pass.
@@ -47,9 +48,11 @@ soak:
 # Release build without sanitizers; every benchmark prints its figures beside their targets.
 bench:
 	cmake -S . -B $(BENCH) $(GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUORVEX_BENCH=ON
-	cmake --build $(BENCH) -j $(JOBS) --target quorvex quorvex_micro quorvex_runs
+	cmake --build $(BENCH) -j $(JOBS) --target quorvex quorvex_micro quorvex_runs quorvex_check_bench
 	@echo '(5) Micro figures: one call each, median of 3 runs (no targets)'
 	$(BENCH)/bench/quorvex_micro --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+	@echo '(7) quorvex-check on one file, median of 3 runs (target: under 5 ms for the largest maze the game plays)'
+	$(BENCH)/bench/quorvex_check_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 	$(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages
 	@echo 'Again on two cores, each with a busy process beside the game'
 	taskset -c 0,1 $(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages \
@@ -57,5 +60,16 @@ bench:
 	taskset -c 0,1 $(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages \
 		--only tmux --load 2
 
+# The .deb, built as Debian builds its packages: no build type of CMake's, the
+# flags of dpkg-buildflags with every hardening on, no tests.
+DEBFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package:
+	cmake -S . -B $(PKG) $(GEN) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DQUORVEX_WERROR=$(WERROR) \
+		-DCMAKE_CXX_FLAGS="$$($(DEBFLAGS) CXXFLAGS) $$($(DEBFLAGS) CPPFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(DEBFLAGS) LDFLAGS)"
+	cmake --build $(PKG) -j $(JOBS)
+	rm -f $(PKG)/*.deb
+	cd $(PKG) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK)
+	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK) $(PKG)

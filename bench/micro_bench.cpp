@@ -5,8 +5,10 @@
 #include "console.h"
 #include "game.h"
 #include "keys.h"
+#include "scratch_folder.h"
 #include "screen.h"
 #include "screen_diff.h"
+#include "stage_writer.h"
 #include "terminal_device.h"
 #include "virtual_device.h"
 
@@ -24,34 +26,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch directory whose stage 1 is the bundled stage `n`, current while it lives.
+// A scratch folder whose stage 1 is the bundled stage `n`, current while it lives.
 class stageAsFirst {
   public:
-    explicit stageAsFirst(int n) : previous(fs::current_path()) {
-        std::string pattern = (fs::temp_directory_path() / "quorvex_micro_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        dir = pattern;
-        fs::copy_file(fs::path(QUORVEX_SOURCE_DIR) / "stages" /
-                          ("stage_" + std::to_string(n) + ".txt"),
-                      dir / "stage_1.txt");
-        fs::current_path(dir);
+    explicit stageAsFirst(int n) {
+        fs::copy_file(fs::path(QUORVEX_SOURCE_DIR) / "stages" / support::stageName(n),
+                      support::stageName(1));
         dev.install();
     }
-    ~stageAsFirst() {
-        console::useDevice(nullptr);
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
+    ~stageAsFirst() { console::useDevice(nullptr); }
     stageAsFirst(const stageAsFirst&) = delete;
     stageAsFirst& operator=(const stageAsFirst&) = delete;
 
-    console::virtualDevice dev;
-
   private:
-    fs::path previous;
-    fs::path dir;
+    support::scratchFolder scratch{"micro"};
+    console::virtualDevice dev;
 };
 
 std::vector<std::array<int, 2>> freeCells(const screenCls& scrn) {

@@ -6,8 +6,10 @@
 // real terminal device, watched by the probe; the parent types the keys and
 // reads the terminal's other end all the time, as a terminal emulator would.
 #include "probe.h"
-#include "term_screen.h"
+#include "scratch_folder.h"
+#include "stage_writer.h"
 #include "terminal_device.h"
+#include "terminal_emulator.h"
 #include "virtual_device.h"
 
 #include <algorithm>
@@ -53,33 +55,24 @@ double ms(std::int64_t ns) {
     return static_cast<double>(ns) / 1e6;
 }
 
-// A scratch directory holding the bundled stages, stage 1 replaced by stage
+// A scratch folder holding the bundled stages, stage 1 replaced by stage
 // `first` when that is another one.
 class stageDir {
   public:
     stageDir(const fs::path& from, int first) {
-        std::string pattern = (fs::temp_directory_path() / "quorvex_bench_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        dir = pattern;
         for (int n = 1; n <= 9; ++n) {
-            const std::string name = "stage_" + std::to_string(n) + ".txt";
+            const std::string name = support::stageName(n);
             fs::copy_file(from / name, dir / name);
         }
         if (first != 1) {
-            fs::copy_file(from / ("stage_" + std::to_string(first) + ".txt"), dir / "stage_1.txt",
+            fs::copy_file(from / support::stageName(first), dir / support::stageName(1),
                           fs::copy_options::overwrite_existing);
         }
     }
-    ~stageDir() { fs::remove_all(dir); }
-    stageDir(const stageDir&) = delete;
-    stageDir& operator=(const stageDir&) = delete;
 
     // The maze rows of stage 1, as the file has them.
     std::vector<std::string> firstMaze() const {
-        std::ifstream in(dir / "stage_1.txt");
+        std::ifstream in(dir / support::stageName(1));
         std::string line;
         std::getline(in, line);
         std::vector<std::string> rows;
@@ -89,7 +82,8 @@ class stageDir {
         return rows;
     }
 
-    fs::path dir;
+    const support::scratchFolder scratch{"bench"};
+    const fs::path dir = scratch.path();
 };
 
 // The player: a new course every 600 ms round the compass, shots between.
@@ -319,13 +313,14 @@ struct startResult {
 };
 
 // Every maze cell in place, the status line, one ship and five aliens on free cells.
-bool firstPictureComplete(const termScreen& s, const std::vector<std::string>& maze) {
+bool firstPictureComplete(const support::terminalEmulator& s,
+                          const std::vector<std::string>& maze) {
     int ships = 0;
     int aliens = 0;
     for (std::size_t r = 0; r < maze.size(); ++r) {
         for (int c = 0; c < 80; ++c) {
             const char want = c < static_cast<int>(maze[r].size()) ? maze[r][c] : ' ';
-            const char32_t got = s.at(c, static_cast<int>(r));
+            const char32_t got = s.at(c + 1, static_cast<int>(r) + 1);
             if (got == static_cast<unsigned char>(want)) {
                 continue;
             }
@@ -336,7 +331,8 @@ bool firstPictureComplete(const termScreen& s, const std::vector<std::string>& m
         }
     }
     return ships == 1 && aliens == 5 &&
-           s.row(static_cast<int>(maze.size())).rfind("Lives = 3; Score = 0; Stage = 1", 0) == 0;
+           s.row(static_cast<int>(maze.size()) + 1).rfind("Lives = 3; Score = 0; Stage = 1", 0) ==
+               0;
 }
 
 // Starts the program, waits for its first picture, then quits it with Escape.
@@ -352,7 +348,7 @@ startResult startAndQuit(const options& o, const stageDir& stages) {
         _exit(127);
     }
     startResult out;
-    termScreen screen(80, 25);
+    support::terminalEmulator screen(80, 25, true);
     char buf[65536];
     std::int64_t escapeAt = 0;
     for (;;) {
@@ -370,7 +366,7 @@ startResult startAndQuit(const options& o, const stageDir& stages) {
             break;
         }
         if (n > 0 && out.firstPictureMs < 0) {
-            screen.feed(buf, static_cast<std::size_t>(n));
+            screen.feed(std::string_view(buf, static_cast<std::size_t>(n)));
             if (firstPictureComplete(screen, maze)) {
                 out.firstPictureMs = ms(monoNs() - start);
             }

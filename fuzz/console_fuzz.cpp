@@ -1,8 +1,8 @@
 // The console as the terminal device drives it: arbitrary bytes typed at the
 // key decoder between clock readings, and arbitrary bytes written through the
-// console's output calls with the cursor put anywhere, drawn by the renderer.
+// console's output calls with the cursor put anywhere, drawn by the screen diff.
 //
-// What the terminal is sent must be only the renderer's own cursor moves and
+// What the terminal is sent must be only the screen diff's own cursor moves and
 // clears, glyphs of the glyph table and the bell, never a byte taken raw from
 // the game's output, and it must leave the terminal showing the view. Keys
 // must be character codes only, and Escape must come out exactly once for
@@ -27,6 +27,7 @@ namespace {
 
 using console::VIEW_COLS;
 using console::VIEW_ROWS;
+using support::terminalEmulator;
 
 constexpr unsigned char ESC = 0x1B;
 constexpr std::int32_t GRACE = console::keyDecoder::GRACE_MS;
@@ -108,7 +109,7 @@ __attribute__((no_sanitize("coverage"))) void expectShows(const terminalEmulator
                                                           bool utf8, const char* what) {
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= VIEW_COLS; ++c) {
-            const std::string& cell = term.at(c, r);
+            const std::string cell = term.glyph(c, r);
             const unsigned char b = view.cell(c - 1, r - 1);
             if (utf8 ? cell != console::glyphUtf8(b)
                      : cell.size() != 1 || cell[0] != console::glyphAscii(b)) {
@@ -118,8 +119,8 @@ __attribute__((no_sanitize("coverage"))) void expectShows(const terminalEmulator
     }
 }
 
-// A terminal device with the real renderer and key decoder, whose terminal is
-// the emulator. It lasts from input to input, since making a renderer's glyph
+// A terminal device with the real screen diff and key decoder, whose terminal is
+// the emulator. It lasts from input to input, since making a screen diff's glyph
 // tables takes longer than most inputs; each input starts it afresh.
 class fuzzDevice final : public console::device {
   public:
@@ -172,21 +173,21 @@ class fuzzDevice final : public console::device {
         if (rows != termRows || screen->utf8() != termUtf8) {
             termRows = rows;
             termUtf8 = screen->utf8();
-            term = terminalEmulator(rows, termUtf8, fault);
+            term = terminalEmulator(VIEW_COLS, rows, termUtf8, fault);
         }
     }
     void useUtf8(bool on) {
-        screen = &renderers[on ? 1 : 0];
+        screen = &diffs[on ? 1 : 0];
         resize(rows);
     }
     // The picture left on the normal screen at exit, on a terminal of its own.
     void checkPicture(const console::viewModel& view) {
-        terminalEmulator normal(VIEW_ROWS + 1, screen->utf8(), fault);
+        terminalEmulator normal(VIEW_COLS, VIEW_ROWS + 1, screen->utf8(), fault);
         screen->picture(view);
         normal.run(out.pending());
         out.discard();
         expectShows(normal, view, VIEW_ROWS, screen->utf8(), "the last picture differs");
-        // Where the picture left the cursor is not known to the renderer.
+        // Where the picture left the cursor is not known to the screen diff.
         resize(rows);
     }
 
@@ -201,12 +202,12 @@ class fuzzDevice final : public console::device {
     }
 
     console::outBuffer out;
-    console::screenDiff renderers[2] = {console::screenDiff(out, false),
-                                        console::screenDiff(out, true)};
-    console::screenDiff* screen = &renderers[1];
+    console::screenDiff diffs[2] = {console::screenDiff(out, false),
+                                    console::screenDiff(out, true)};
+    console::screenDiff* screen = &diffs[1];
     console::keyDecoder decoder;
     int rows = VIEW_ROWS;
-    terminalEmulator term{VIEW_ROWS, true, fault};
+    terminalEmulator term{VIEW_COLS, VIEW_ROWS, true, fault};
     int termRows = VIEW_ROWS;
     bool termUtf8 = true;
 };

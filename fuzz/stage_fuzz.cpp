@@ -2,20 +2,20 @@
 // and a message saying why; it must never crash, hang, leak or read outside
 // the grid. A file it takes must read the way the text reader says, and every
 // playfield question must have a sane answer on it.
+#include "scratch_folder.h"
 #include "screen.h"
+#include "stage_input.h"
+#include "stage_writer.h"
 #include "virtual_device.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-std::filesystem::path scratch;
 
 [[noreturn]] void fault(const char* what, long a = 0, long b = 0) {
     std::fprintf(stderr, "stage fault: %s (%ld, %ld)\n", what, a, b);
@@ -26,6 +26,8 @@ std::filesystem::path scratch;
 // carriage returns dropped and cut at a Ctrl-Z, the two counts, and each row
 // as the line reader stores it.
 struct expectedGrid {
+    // More bytes before any Ctrl-Z than a stage file may have.
+    bool tooLong = false;
     bool counts = false;
     long rows = 0;
     long cols = 0;
@@ -34,11 +36,10 @@ struct expectedGrid {
     bool anyFree = false;
 
     explicit expectedGrid(std::string_view bytes) {
+        bytes = bytes.substr(0, bytes.find('\x1A'));
+        tooLong = bytes.size() > stage::FILE_LIMIT;
         std::string text;
         for (const char c : bytes) {
-            if (c == '\x1A') {
-                break;
-            }
             if (c != '\r') {
                 text.push_back(c);
             }
@@ -77,6 +78,26 @@ struct expectedGrid {
     }
 };
 
+// Why the game must refuse the file, in its words, or "" when it must take it.
+std::string expectedFault(const expectedGrid& grid) {
+    if (grid.tooLong) {
+        return "the file is too large: a stage file has at most 266240 bytes";
+    }
+    if (!grid.counts) {
+        return "the file does not begin with the row and column counts";
+    }
+    if (grid.rows <= 0 || grid.cols <= 0) {
+        return "the maze has no rows or no columns";
+    }
+    if (grid.rows > 32767 || grid.cols > 32767) {
+        return "the maze is too large: at most 32767 rows and 32767 columns";
+    }
+    if (grid.rows * (grid.cols + 2) > 262144) {
+        return "the maze is too large: rows x (columns + 2) must be at most 262144";
+    }
+    return grid.anyFree ? "" : "no free cell in the maze";
+}
+
 int wall(const screenCls& scrn, int x, int y) {
     return static_cast<unsigned char>(scrn.onWall(x, y));
 }
@@ -101,11 +122,11 @@ void checkRow(const screenCls& scrn, const expectedGrid& grid, int y) {
 }
 
 void checkLoaded(screenCls& scrn, const expectedGrid& grid) {
-    if (!grid.counts || scrn.scRows != grid.rows || scrn.scCols != grid.cols) {
-        fault("counts read differently", scrn.scRows, scrn.scCols);
+    if (!expectedFault(grid).empty()) {
+        fault("took a file it must refuse");
     }
-    if (!grid.anyFree) {
-        fault("took a grid without a free cell");
+    if (scrn.scRows != grid.rows || scrn.scCols != grid.cols) {
+        fault("counts read differently", scrn.scRows, scrn.scCols);
     }
     const int rows = scrn.scRows;
     for (int y = -2; y < static_cast<int>(grid.stored.size()) + 2; ++y) {
@@ -157,45 +178,21 @@ void checkRefusal(const console::virtualDevice& dev, const expectedGrid& grid, i
     if (shown.size() != 1 || message.rfind(prefix, 0) != 0) {
         fault("refused without its one-line message");
     }
-    const std::string why = message.substr(prefix.size());
-    const bool countsBad = !grid.counts || grid.rows <= 0 || grid.cols <= 0;
-    if (why == "the file does not begin with the row and column counts" ||
-        why == "the maze has no rows or no columns") {
-        if (!countsBad) {
-            fault("refused good counts");
-        }
-    } else if (why == "no free cell in the maze") {
-        if (grid.anyFree) {
-            fault("refused a grid with a free cell");
-        }
-    } else if (why != "the maze is too large") {
-        fault("refused for no known reason");
+    if (message.substr(prefix.size()) != expectedFault(grid)) {
+        fault("refused for another reason than the file gives");
     }
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvex_fuzz_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        fault("no scratch directory");
-    }
-    scratch = pattern;
-    std::atexit([] { std::filesystem::remove_all(scratch); });
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The fuzzer's own paths are relative to where it was started.
-    const std::filesystem::path started = std::filesystem::current_path();
-    std::filesystem::current_path(scratch);
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    if (std::FILE* f = std::fopen("stage_1.txt", "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    } else {
-        fault("cannot write the stage file");
-    }
+    // A folder an input, left at once: the fuzzer's own paths are relative to
+    // where it was started.
+    const support::scratchFolder scratch("fuzz");
+    const std::string file =
+        stageFileFrom(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view bytes(file);
+    support::writeFile(support::stageName(1), bytes);
     const expectedGrid grid(bytes);
     console::virtualDevice dev;
     dev.install();
@@ -206,6 +203,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkRefusal(dev, grid, e.status);
     }
     console::useDevice(nullptr);
-    std::filesystem::current_path(started);
     return 0;
 }

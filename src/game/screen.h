@@ -6,6 +6,8 @@
 // wall. The grid never changes during a stage: actors are only drawn over it.
 #pragma once
 
+#include "probe.h"
+
 #include <cstdint>
 
 class screenCls {
@@ -24,13 +26,7 @@ class screenCls {
     char* GetStageName();
 
     // 0 for a free cell, 1 for a wall character, 0xFF outside the grid.
-    char onWall(int x, int y) const {
-        if (x < 0 || y < 0 || static_cast<std::uint16_t>(x) >= scCols ||
-            static_cast<std::uint16_t>(y) >= scRows) {
-            return static_cast<char>(0xFF);
-        }
-        return static_cast<unsigned char>(scr[y][x]) == 0x20 ? 0 : 1;
-    }
+    char onWall(int x, int y) const { return stage::wallAt(scr, scCols, scRows, x, y); }
 
     void getRndCoords(std::int16_t& x, std::int16_t& y);
     int DeadEnd(int x, int y, int addx, int addy) const;

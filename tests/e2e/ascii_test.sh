@@ -1,8 +1,9 @@
 # Without a UTF-8 locale every glyph goes out as a plain ASCII look-alike.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux.sh"
 
 start_shell C
-run_demo
+run
+wait_demo
 wait_for 'hostile: <]2;x <[2J c2J end'
 wait_for 'glyphs: @<^#B'
 wait_for '+========================+'

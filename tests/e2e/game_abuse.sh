@@ -6,17 +6,10 @@
 # the terminal's own break and suspend keys, which are signals: the game must
 # take it all, still be playing afterwards, and quit on a real Escape typed
 # after a pause, leaving the terminal as it was.
-source "$(dirname "$0")/gamelib.sh"
+source "$(dirname "$0")/../support/tmux.sh"
 
 # Cells walled in one by one: nothing can move or be hit, whatever is typed.
-wall=$(printf '#%.0s' {1..79})
-cells="#$(printf ' #%.0s' {1..39})"
-rows=()
-for ((r = 0; r < 11; r++)); do
-    rows+=("$wall" "$cells")
-done
-rows+=("$wall")
-write_stage 1 "${rows[@]}"
+write_walled_cells 1
 
 fragments=("1b 5d 32 3b" "1b 50 71" "1b 5b 31 3b" "1b 5f" "9d" "90" "9b 33" "00" "ff" "1b"
     "c3" "e2 82" "f0 9f 98" "80 bf" "07" "1b 5c" "0d 0a 09 08 7f")
@@ -41,9 +34,10 @@ burst() {
 }
 
 start_shell
-run_game
-wait_for 'Lives = 3; Score = 0; Stage = 1'
-pid=$(game_pid)
+run
+wait_game
+pid=$(program_pid)
+before=$(bytes_read "$pid")
 typed=0
 while ((typed < 10000)); do
     chunk=($(burst 300))
@@ -51,12 +45,14 @@ while ((typed < 10000)); do
     typed=$((typed + ${#chunk[@]}))
 done
 
-# Still playing: alive, its picture and status line in place, and answering keys.
+# Still playing: alive, its picture and status line in place, and answering
+# keys. The pause before Escape starts once the game has read every byte.
+wait_read "$pid" $((before + typed))
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "the game died under the bytes"
 [[ ! -e $WORK/status ]] || fail "the game ended with status $(cat "$WORK/status")"
-expect_row 1 "$wall"
-expect_row 23 "$wall"
+expect_row 1 "${walled[0]}"
+expect_row 23 "${walled[22]}"
 wait_for 'Stage = 1'
 tmx send-keys -t e2e Escape
 expect_exit 0

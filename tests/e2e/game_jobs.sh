@@ -2,7 +2,7 @@
 # in the background waits there, untouched, until fg; Ctrl+Z then bg leaves it
 # waiting again, and fg brings it back playing; so does a kill -STOP, bg and
 # fg. Each time it then quits on Escape with status 0, the terminal as it was.
-source "$(dirname "$0")/gamelib.sh"
+source "$(dirname "$0")/../support/tmux.sh"
 
 write_stage 1 "##########" "#        #" "# ###### #" "#        #" "##########"
 start_shell
@@ -19,17 +19,14 @@ switches() {
     awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$1/status" 2>/dev/null
 }
 
+stopped_after() {
+    [[ $(state "$1") == T ]] && (($(switches "$1") > ${2:--1}))
+}
+
 # wait_stopped PID [SWITCHES]: the game stands stopped, having run since it
 # was switched out SWITCHES times.
 wait_stopped() {
-    local i
-    for ((i = 0; i < WAIT_STEPS; i++)); do
-        if [[ $(state "$1") == T ]] && (($(switches "$1") > ${2:--1})); then
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "the game is not stopped after running on (state $(state "$1"))"
+    wait_until stopped_after "$@" || fail "the game is not stopped after running on (state $(state "$1"))"
 }
 
 bring_back() {
@@ -44,17 +41,17 @@ bring_back() {
 
 # Started with &: it stops for the terminal before it draws anything.
 rm -f "$WORK/status" "$WORK/pid"
-tmx send-keys -t e2e -l "clear; cd $STAGES; stty -g > $WORK/before; sh -c 'echo \$\$ > $WORK/pid; exec $GAME' &"
+tmx send-keys -t e2e -l "clear; cd $STAGES; stty -g > $WORK/before; sh -c 'echo \$\$ > $WORK/pid; exec $PROGRAM' &"
 tmx send-keys -t e2e Enter
-pid=$(game_pid)
+pid=$(program_pid)
 wait_stopped "$pid"
 [[ $(tmx display -p -t e2e '#{alternate_on}') == 0 ]] || fail "the game took the screen in the background"
 bring_back
 
 # Ctrl+Z, then bg: it runs on only to stop again for the terminal.
-run_game alone
+run alone
 wait_for 'Lives = 3; Score = 0; Stage = 1'
-pid=$(game_pid)
+pid=$(program_pid)
 tmx send-keys -t e2e C-z
 wait_format '#{alternate_on}' 0
 wait_stopped "$pid"
@@ -65,9 +62,9 @@ wait_stopped "$pid" "$ran"
 bring_back
 
 # Stopped by a signal it cannot catch, then bg and fg.
-run_game alone
+run alone
 wait_for 'Lives = 3; Score = 0; Stage = 1'
-pid=$(game_pid)
+pid=$(program_pid)
 kill -STOP "$pid"
 wait_stopped "$pid"
 ran=$(switches "$pid")

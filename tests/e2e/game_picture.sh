@@ -2,7 +2,7 @@
 # it, whether or not the terminal has an alternate screen: tmux with its
 # alternate screen on and off, and GNU screen with altscreen off (its default)
 # and on, each in a terminal of 80x25 and of 100x40.
-source "$(dirname "$0")/gamelib.sh"
+source "$(dirname "$0")/../support/tmux.sh"
 
 command -v screen >/dev/null || { echo "FAIL: GNU screen is not installed" >&2; exit 1; }
 export SCREENDIR="$WORK/screens"
@@ -24,12 +24,7 @@ write_stage 1 "${maze[@]}"
 
 # Wait, a bounded while, for a file to be written.
 wait_file() {
-    local i
-    for ((i = 0; i < WAIT_STEPS; i++)); do
-        [[ -s $1 ]] && return 0
-        sleep 0.05
-    done
-    fail "$1 was never written"
+    wait_until test -s "$1" || fail "$1 was never written"
 }
 
 # The terminal's contents after the game, trailing blanks cut.
@@ -81,6 +76,7 @@ for terminal in tmux:on tmux:off screen:off screen:on; do
             shell="env PS1='$ ' screen -c $WORK/screenrc -S quorvex $shell"
         fi
         tmx new-session -d -s e2e -x "${size%x*}" -y "${size#*x}" "$shell"
+        server=$(tmx display -p '#{pid}')
         tmx set -g escape-time 0
         tmx set -g status off
         tmx set -g window-size manual
@@ -91,7 +87,7 @@ for terminal in tmux:on tmux:off screen:off screen:on; do
         wait_file "$WORK/size"
         [[ $(cat "$WORK/size") == "${size#*x} ${size%x*}" ]] || fail "$where: the terminal is $(cat "$WORK/size")"
         rm -f "$WORK/size"
-        run_game
+        run
         wait_for 'Lives = 3; Score = 0; Stage = 1'
         tmx send-keys -t e2e Escape
         wait_status || fail "$where: the game did not end"
@@ -99,6 +95,6 @@ for terminal in tmux:on tmux:off screen:off screen:on; do
         cmp -s "$WORK/before" "$WORK/after" || fail "$where: stty -g changed"
         check "$where" "$kind"
         command screen -S quorvex -X quit >/dev/null 2>&1 || true
-        tmx kill-server 2>/dev/null || true
+        stop_server
     done
 done

@@ -4,36 +4,34 @@
 # reads again the game goes on where it was, and Escape quits as ever. And a
 # game held up so is still ended by SIGTERM at once, with the terminal's
 # settings put back, instead of waiting for a terminal that may never read.
-source "$(dirname "$0")/gamelib.sh"
+source "$(dirname "$0")/../support/tmux.sh"
 
-wall=$(printf '#%.0s' {1..79})
-hall="#$(printf ' %.0s' {1..77})#"
-rows=("$wall")
-for ((r = 0; r < 21; r++)); do
-    rows+=("$hall")
-done
-rows+=("$wall")
-write_stage 1 "${rows[@]}"
+write_walled_cells 1
 
 start_shell
-run_game
-wait_for 'Lives = 3; Score = 0; Stage = 1'
-pid=$(game_pid)
+run
+wait_game
+pid=$(program_pid)
 stall_terminal "$pid"
 kill -CONT "$server"
 
 kill -0 "$pid" 2>/dev/null || fail "the game died while the terminal was not reading"
 [[ ! -e $WORK/status ]] || fail "the game ended with status $(cat "$WORK/status")"
 echo "while the terminal did not read, the game waited in: $blocked"
-wait_for 'Lives = 3; Score = 0; Stage = 1'
-expect_row 1 "$wall"
-expect_row 23 "$wall"
+# Going on: it answers a window too narrow with the notice, and a window wide
+# enough again with its picture.
+tmx resize-window -t e2e -x 79 -y 25
+wait_for 'QUORVEX needs a terminal of 80x24'
+tmx resize-window -t e2e -x 80 -y 25
+expect_row 1 "${walled[0]}"
+expect_row 23 "${walled[22]}"
+wait_match "^Lives = [0-9]+; Score = 0; Stage = 1"
 tmx send-keys -t e2e Escape
 expect_exit 0
 
-run_game
-wait_for 'Lives = 3; Score = 0; Stage = 1'
-pid=$(game_pid)
+run
+wait_game
+pid=$(program_pid)
 stall_terminal "$pid"
 kill -TERM "$pid"
 ended=yes

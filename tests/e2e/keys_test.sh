@@ -1,10 +1,11 @@
 # Character keys reach the program one code each; cursor, function and Alt
 # keys and every other sequence a terminal sends give nothing and never quit;
 # Escape quits with status 0, however fast it comes.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux.sh"
 
 start_shell
-run_demo
+run
+wait_demo
 
 tmx send-keys -t e2e q
 wait_for 'keys 1 last 113'

@@ -1,15 +1,13 @@
 # Ctrl+C, the quit key, SIGHUP and SIGTERM end the program with status 255,
 # the terminal settings restored and the last picture left on the screen.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux.sh"
 
 start_shell
 
 for how in C-c 'C-\' HUP TERM; do
-    run_demo
-    case $how in
-    C-*) tmx send-keys -t e2e "$how" ;;
-    *) kill -s "$how" "$(cat "$WORK/pid")" ;;
-    esac
+    run
+    wait_demo
+    end_by "$how"
     expect_exit 255
     wait_for 'QUORVEX terminal check'
 done

@@ -3,14 +3,14 @@
 // the flags and owner of the file the shell shares, the normal screen, the
 // cursor shown), whatever signal, terminal or descriptors it was given.
 #include "pty_session.h"
+#include "scratch_folder.h"
+#include "stage_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -24,25 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using ptytest::launch;
 using ptytest::session;
-
-// A folder of its own for each game, holding the stage files it is to read.
-class stageFolder {
-  public:
-    stageFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quorvex_exits_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        dir = pattern;
-    }
-    ~stageFolder() { fs::remove_all(dir); }
-    stageFolder(const stageFolder&) = delete;
-    stageFolder& operator=(const stageFolder&) = delete;
-
-    void write(const char* text) const { std::ofstream(dir / "stage_1.txt") << text; }
-
-    fs::path dir;
-};
 
 const char* const CORRIDOR = "5 10\n##########\n#        #\n# ###### #\n#        #\n##########\n";
 // The ship and every alien on the one free cell: a life is lost each time
@@ -120,15 +101,16 @@ void expectTerminalAsBefore(session& s, const std::string& name) {
 }
 
 void run(const exitCase& c) {
-    stageFolder folder;
+    const support::scratchFolder folder("exits");
+    const fs::path first = folder.path() / support::stageName(1);
     if (c.stage == FIFO) {
-        ASSERT_EQ(mkfifo((folder.dir / "stage_1.txt").c_str(), 0600), 0);
+        ASSERT_EQ(mkfifo(first.c_str(), 0600), 0);
     } else if (c.stage != nullptr) {
-        folder.write(c.stage);
+        support::writeFile(first, c.stage);
     }
     launch how;
     how.argv = {c.program};
-    how.dir = folder.dir.string();
+    how.dir = folder.path().string();
     how.env = c.env;
     how.beforeExec = c.beforeExec;
     how.how = c.how;

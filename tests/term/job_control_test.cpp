@@ -4,13 +4,14 @@
 // goes on from where it stood, a burst of stops and continues ends with the
 // game running, and a game started in the background waits untouched.
 #include "pty_session.h"
-#include "term_screen.h"
+#include "scratch_folder.h"
+#include "stage_writer.h"
+#include "terminal_emulator.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -34,10 +35,10 @@ class view {
   public:
     explicit view(const session& s) : s(s) {}
 
-    // Row r, counted from 0.
+    // Row r, counted from 1.
     std::string row(int r) {
         const std::string& out = s.output();
-        screen.feed(out.data() + fed, out.size() - fed);
+        screen.feed(std::string_view(out).substr(fed));
         fed = out.size();
         return screen.row(r);
     }
@@ -47,7 +48,7 @@ class view {
     int clock() {
         static const std::regex reading("clock ([0-9]+)\\.([0-9])");
         std::smatch m;
-        const std::string status = row(11);
+        const std::string status = row(12);
         if (!std::regex_search(status, m, reading)) {
             return -1;
         }
@@ -56,7 +57,7 @@ class view {
 
   private:
     const session& s;
-    bench::termScreen screen{80, 25};
+    support::terminalEmulator screen{80, 25, true};
     std::size_t fed = 0;
 };
 
@@ -125,7 +126,7 @@ TEST(JobControl, CtrlZGivesTheShellItsTerminalCookedAndFgTakesItBackRawWithTheCl
             << "fg did not bring raw mode back";
         EXPECT_TRUE(s.cursorHidden());
         s.type("q");
-        EXPECT_TRUE(rowShows(s, v, 11, "keys 1 last 113")) << "a key after fg did not come";
+        EXPECT_TRUE(rowShows(s, v, 12, "keys 1 last 113")) << "a key after fg did not come";
         expectClockWentOnFrom(s, v, stoppedAt, "after the stop");
         quit(s);
     }
@@ -191,20 +192,17 @@ TEST(JobControl, ABurstOfStopsAndContinuesEndsWithTheGameRunningRaw) {
     }
     view v(s);
     s.type("q");
-    EXPECT_TRUE(rowShows(s, v, 11, "keys 1 last 113"));
+    EXPECT_TRUE(rowShows(s, v, 12, "keys 1 last 113"));
     quit(s);
 }
 
 TEST(JobControl, AGameStartedInTheBackgroundWaitsUntouchedUntilFg) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("quorvex_jobs_" + std::to_string(getpid()));
-    std::filesystem::create_directory(folder);
-    std::ofstream(folder / "stage_1.txt")
-        << "5 10\n##########\n#        #\n# ###### #\n#        #\n##########\n";
+    const support::scratchFolder folder("jobs");
+    support::writeStage(1, {"##########", "#        #", "# ###### #", "#        #", "##########"});
     {
         launch how;
         how.argv = {QUORVEX_GAME};
-        how.dir = folder.string();
+        how.dir = folder.path().string();
         how.how = launch::start::background;
         session s(how);
         ASSERT_TRUE(s.waitStopped()) << "the game did not wait for the foreground";
@@ -216,7 +214,6 @@ TEST(JobControl, AGameStartedInTheBackgroundWaitsUntouchedUntilFg) {
         EXPECT_TRUE(raw(s.settings()));
         quit(s);
     }
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

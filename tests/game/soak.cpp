@@ -7,6 +7,8 @@
 //
 //   quorvex_soak [--games N] [--minutes M] [--seed S] [--jobs J] [--game N]
 #include "game.h"
+#include "scratch_folder.h"
+#include "stage_writer.h"
 #include "virtual_device.h"
 
 #include <malloc.h>
@@ -185,14 +187,6 @@ maze generate(int rows, int cols, std::mt19937& rng) {
     return m;
 }
 
-void writeMaze(const fs::path& file, const maze& m) {
-    std::ofstream out(file, std::ios::binary);
-    out << m.size() << ' ' << m.front().size() << '\n';
-    for (const std::string& row : m) {
-        out << row << '\n';
-    }
-}
-
 maze readMaze(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::size_t rows = 0;
@@ -204,10 +198,6 @@ maze readMaze(const fs::path& file) {
         std::getline(in, row);
     }
     return m;
-}
-
-std::string stageName(int n) {
-    return std::string("stage_") + static_cast<char>('0' + n) + ".txt";
 }
 
 // ---- The console -----------------------------------------------------------
@@ -681,7 +671,7 @@ outcome playOne(const gamePlan& plan, const fs::path& dir) {
         fs::remove(entry.path());
     }
     for (std::size_t i = 0; i < plan.stages.size(); ++i) {
-        writeMaze(dir / stageName(static_cast<int>(i) + 1), plan.stages[i]);
+        support::writeStage(static_cast<int>(i) + 1, plan.stages[i]);
     }
     soakDevice dev(plan.step);
     dev.install();
@@ -808,16 +798,10 @@ struct tally {
 tally playGames(const options& o, long first, long stride) {
     std::vector<maze> bundled;
     for (int i = 1; i <= BUNDLED; ++i) {
-        bundled.push_back(readMaze(fs::path(QUORVEX_SOURCE_DIR) / "stages" / stageName(i)));
+        bundled.push_back(
+            readMaze(fs::path(QUORVEX_SOURCE_DIR) / "stages" / support::stageName(i)));
     }
-    std::string pattern = (fs::temp_directory_path() / "quorvex_soak_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("quorvex_soak");
-        std::exit(2);
-    }
-    const fs::path dir = pattern;
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir);
+    const support::scratchFolder scratch("soak");
     tally t;
     for (long n = first; n < o.games && !t.failed; n += stride) {
         if (o.only >= 0 && n != o.only) {
@@ -825,7 +809,7 @@ tally playGames(const options& o, long first, long stride) {
         }
         const gamePlan p = planGame(n, o, bundled);
         try {
-            const outcome r = playOne(p, dir);
+            const outcome r = playOne(p, scratch.path());
             ++t.outcomes[r.how];
             ++t.lastStage[std::min(r.stage, LAST_COUNTED)];
             t.virtualMs += r.clock;
@@ -836,8 +820,6 @@ tally playGames(const options& o, long first, long stride) {
             t.failed = true;
         }
     }
-    fs::current_path(previous);
-    fs::remove_all(dir);
     return t;
 }
 

@@ -33,9 +33,12 @@ struct fakeView final : console::viewModel {
     int used = 0;
 };
 
+using support::terminalEmulator;
+
 // Whatever the terminal is sent that it should never need fails the test.
 terminalEmulator emulator(int rows, bool utf8) {
-    return terminalEmulator(rows, utf8, [](const std::string& what) { ADD_FAILURE() << what; });
+    return terminalEmulator(VIEW_COLS, rows, utf8,
+                            [](const std::string& what) { ADD_FAILURE() << what; });
 }
 
 std::string glyphOf(unsigned char b, bool utf8) {
@@ -45,27 +48,27 @@ std::string glyphOf(unsigned char b, bool utf8) {
 void expectShows(const terminalEmulator& term, const fakeView& view, int rows, bool utf8) {
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= VIEW_COLS; ++c) {
-            ASSERT_EQ(term.at(c, r), glyphOf(view.cells[r - 1][c - 1], utf8))
+            ASSERT_EQ(term.glyph(c, r), glyphOf(view.cells[r - 1][c - 1], utf8))
                 << "cell " << c << "," << r;
         }
     }
 }
 
 // A screen diff with the buffer it writes into.
-struct renderer {
-    explicit renderer(bool utf8 = true) : diff(out, utf8) {}
+struct drawing {
+    explicit drawing(bool utf8 = true) : diff(out, utf8) {}
     console::outBuffer out;
     console::screenDiff diff;
 };
 
-std::string drawn(renderer& screen, const fakeView& view, int rows = VIEW_ROWS) {
+std::string drawn(drawing& screen, const fakeView& view, int rows = VIEW_ROWS) {
     screen.diff.draw(view, rows);
     std::string out(screen.out.pending());
     screen.out.discard();
     return out;
 }
 
-TEST(Renderer, KeepsTheTerminalShowingTheViewWithNoRawByteEverSent) {
+TEST(screenDiff, KeepsTheTerminalShowingTheViewWithNoRawByteEverSent) {
     struct setting {
         bool utf8;
         int rows;
@@ -73,7 +76,7 @@ TEST(Renderer, KeepsTheTerminalShowingTheViewWithNoRawByteEverSent) {
     for (const setting s :
          {setting{true, VIEW_ROWS}, setting{false, VIEW_ROWS}, setting{true, 14}}) {
         SCOPED_TRACE(testing::Message() << "utf8 " << s.utf8 << ", " << s.rows << " rows");
-        renderer screen(s.utf8);
+        drawing screen(s.utf8);
         terminalEmulator term = emulator(s.rows, s.utf8);
         fakeView view;
         std::uint32_t seed = 12345;
@@ -95,8 +98,8 @@ TEST(Renderer, KeepsTheTerminalShowingTheViewWithNoRawByteEverSent) {
     }
 }
 
-TEST(Renderer, SendsOnlyTheCellsThatChanged) {
-    renderer screen;
+TEST(screenDiff, SendsOnlyTheCellsThatChanged) {
+    drawing screen;
     terminalEmulator term = emulator(VIEW_ROWS, true);
     fakeView view;
     view.write(1, 1, "####################");
@@ -118,7 +121,7 @@ TEST(Renderer, SendsOnlyTheCellsThatChanged) {
     expectShows(term, view, VIEW_ROWS, true);
 }
 
-TEST(Renderer, ReachesEachChangedCellByTheShortestMove) {
+TEST(screenDiff, ReachesEachChangedCellByTheShortestMove) {
     struct moveCase {
         const char* name;
         int col, row; // the cell changed after one at 10,5
@@ -135,7 +138,7 @@ TEST(Renderer, ReachesEachChangedCellByTheShortestMove) {
         {"straight down two rows", 11, 7, "\n\ny"},
     };
     for (const moveCase& c : cases) {
-        renderer screen;
+        drawing screen;
         fakeView view;
         drawn(screen, view);
         view.write(10, 5, "x");
@@ -145,8 +148,8 @@ TEST(Renderer, ReachesEachChangedCellByTheShortestMove) {
     }
 }
 
-TEST(Renderer, AfterTheLastColumnMovesByPosition) {
-    renderer screen;
+TEST(screenDiff, AfterTheLastColumnMovesByPosition) {
+    drawing screen;
     fakeView view;
     drawn(screen, view);
     view.write(80, 3, "x");
@@ -156,8 +159,8 @@ TEST(Renderer, AfterTheLastColumnMovesByPosition) {
     EXPECT_EQ(drawn(screen, view), "\x1b[4Hy");
 }
 
-TEST(Renderer, StartsWithAClearWhenTheScreenIsNotKnown) {
-    renderer screen;
+TEST(screenDiff, StartsWithAClearWhenTheScreenIsNotKnown) {
+    drawing screen;
     fakeView view;
     view.write(3, 2, "hi");
     EXPECT_EQ(drawn(screen, view), "\x1b[H\x1b[2J\n\x1b[2Chi");
@@ -165,8 +168,8 @@ TEST(Renderer, StartsWithAClearWhenTheScreenIsNotKnown) {
     EXPECT_EQ(drawn(screen, view), "\x1b[H\x1b[2J\n\x1b[2Chi");
 }
 
-TEST(Renderer, PicturesTheRowsInUseAsTrimmedLines) {
-    renderer screen(true);
+TEST(screenDiff, PicturesTheRowsInUseAsTrimmedLines) {
+    drawing screen(true);
     fakeView view;
     view.write(1, 1, "\xc9\xcd\xbb   ");
     view.write(3, 3, "\x1b]2;x");
@@ -176,7 +179,7 @@ TEST(Renderer, PicturesTheRowsInUseAsTrimmedLines) {
     EXPECT_EQ(screen.out.pending(),
               "╔═╗\r\n\r\n  ←]2;x\r\n" + std::string(77, ' ') + "end\r\n\r\n");
 
-    renderer plain(false);
+    drawing plain(false);
     plain.diff.picture(view);
     EXPECT_EQ(plain.out.pending(), "+=+\r\n\r\n  <]2;x\r\n" + std::string(77, ' ') + "end\r\n\r\n");
 }

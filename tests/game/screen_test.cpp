@@ -1,41 +1,25 @@
 // The playfield: reading stage files, the wall test, random placement and the
 // corridor probe, on the virtual console in a scratch directory.
+#include "scratch_folder.h"
 #include "screen.h"
+#include "stage_writer.h"
 #include "virtual_device.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
+using support::writeFile;
 
 class screenTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quorvex_screen_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
-        dev.install();
-    }
-
-    void TearDown() override {
-        console::useDevice(nullptr);
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
-
-    static void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
+    void SetUp() override { dev.install(); }
+    void TearDown() override { console::useDevice(nullptr); }
 
     // The exit status the call ends with; a call that returns fails the test.
     static int exitStatus(const std::function<void()>& call) {
@@ -53,9 +37,8 @@ class screenTest : public ::testing::Test {
         return std::string(scrn.scr[y], scrn.scCols + 2u);
     }
 
+    support::scratchFolder scratch{"screen"};
     console::virtualDevice dev;
-    fs::path dir;
-    fs::path previous;
 };
 
 // A 24x79 maze whose rows all differ, for the header forms.
@@ -133,7 +116,7 @@ TEST_F(screenTest, ReadsStageFilesAsText) {
     for (const readerCase& c : readerCases()) {
         SCOPED_TRACE(c.what);
         dev.install();
-        write("stage_1.txt", c.file);
+        writeFile("stage_1.txt", c.file);
         const screenCls scrn;
         EXPECT_EQ(scrn.stage, 1);
         ASSERT_EQ(scrn.scRows, c.rows);
@@ -150,7 +133,7 @@ TEST_F(screenTest, ReadsStageFilesAsText) {
 TEST_F(screenTest, CellsOfSplitAndMissingLinesAreWall) {
     // Row 0 is "#  " plus a fourth character outside the grid; row 1 the
     // line feed left over; row 2 never read.
-    write("stage_1.txt", "3 3\n#  #\n");
+    writeFile("stage_1.txt", "3 3\n#  #\n");
     const screenCls scrn;
     const std::vector<std::string> expected = {"#  ", "###", "###"};
     for (int y = 0; y < 3; ++y) {
@@ -169,7 +152,8 @@ struct refusalCase {
 TEST_F(screenTest, RefusesFilesItCannotPlay) {
     const char* noHeader = "the file does not begin with the row and column counts";
     const char* empty = "the maze has no rows or no columns";
-    const char* tooLarge = "the maze is too large";
+    const char* tooLong = "the maze is too large: at most 32767 rows and 32767 columns";
+    const char* tooLarge = "the maze is too large: rows x (columns + 2) must be at most 262144";
     const char* noFree = "no free cell in the maze";
     const std::vector<refusalCase> cases = {
         {"empty file", "", noHeader},
@@ -181,10 +165,11 @@ TEST_F(screenTest, RefusesFilesItCannotPlay) {
         {"zero columns", "5 0\n\n\n", empty},
         {"negative rows", "-3 5\n", empty},
         {"negative columns", "3 -0x5\n", empty},
-        {"rows past signed 16 bits", "32768 3\n", tooLarge},
-        {"columns past signed 16 bits", "3 32768\n", tooLarge},
-        {"counts that wrap to small ones", "0x100000001 3\n # \n", tooLarge},
+        {"rows past signed 16 bits", "32768 3\n", tooLong},
+        {"columns past signed 16 bits", "3 32768\n", tooLong},
+        {"counts that wrap to small ones", "0x100000001 3\n # \n", tooLong},
         {"too many cells", "32767 32767\n", tooLarge},
+        {"row strings one row too many", "8 32767\n", tooLarge},
         // Placing an actor on its one free cell took seconds.
         {"too many cells to find a free one among", "3333 3272\n \n", tooLarge},
         {"all wall", "2 3\n###\n###\n", noFree},
@@ -195,15 +180,15 @@ TEST_F(screenTest, RefusesFilesItCannotPlay) {
     for (const refusalCase& c : cases) {
         SCOPED_TRACE(c.what);
         dev.install();
-        write("stage_1.txt", c.file);
+        writeFile("stage_1.txt", c.file);
         EXPECT_EQ(exitStatus([] { screenCls scrn; }), 1);
         EXPECT_EQ(dev.screen(), std::vector<std::string>{std::string("stage_1.txt: ") + c.fault});
     }
 }
 
 TEST_F(screenTest, RefusalAtALaterStageNamesItsFileAndKeepsTheGrid) {
-    write("stage_1.txt", "1 3\n# #\n");
-    write("stage_3.txt", "2 2\n##\n##\n");
+    writeFile("stage_1.txt", "1 3\n# #\n");
+    writeFile("stage_3.txt", "2 2\n##\n##\n");
     screenCls scrn;
     scrn.stage = 3;
     EXPECT_EQ(exitStatus([&] { scrn.LoadStage(); }), 1);
@@ -219,13 +204,14 @@ TEST_F(screenTest, MissingFirstStageEndsSilently) {
 }
 
 TEST_F(screenTest, UnreadableFirstStageIsTroubleReading) {
-    fs::create_directory("stage_1.txt");
+    // A regular file to look at, whose first page the reader cannot read.
+    std::filesystem::create_symlink("/proc/self/mem", "stage_1.txt");
     EXPECT_EQ(exitStatus([] { screenCls scrn; }), 1);
     EXPECT_EQ(dev.screen(), std::vector<std::string>{"Trouble reading file"});
 }
 
 TEST_F(screenTest, MissingLaterStageChangesNothing) {
-    write("stage_1.txt", "2 3\n# #\n###\n");
+    writeFile("stage_1.txt", "2 3\n# #\n###\n");
     screenCls scrn;
     scrn.stage = 2;
     EXPECT_EQ(scrn.LoadStage(), 1);
@@ -237,9 +223,9 @@ TEST_F(screenTest, MissingLaterStageChangesNothing) {
 
 TEST_F(screenTest, LaterStagesReplaceTheGridAndThePicture) {
     // Growing and then shrinking: the old grid must go with its own row count.
-    write("stage_1.txt", "2 3\n# #\n###\n");
-    write("stage_2.txt", "4 5\n#####\n#   #\n# # #\n#####\n");
-    write("stage_3.txt", "1 4\n#  #\n");
+    writeFile("stage_1.txt", "2 3\n# #\n###\n");
+    writeFile("stage_2.txt", "4 5\n#####\n#   #\n# # #\n#####\n");
+    writeFile("stage_3.txt", "1 4\n#  #\n");
     screenCls scrn;
     scrn.stage = 2;
     ASSERT_EQ(scrn.LoadStage(), 0);
@@ -254,7 +240,7 @@ TEST_F(screenTest, LaterStagesReplaceTheGridAndThePicture) {
 }
 
 TEST_F(screenTest, StageNamesFollowTheCharacterCodes) {
-    write("stage_1.txt", "1 3\n# #\n");
+    writeFile("stage_1.txt", "1 3\n# #\n");
     screenCls scrn;
     const std::vector<std::pair<int, std::string>> cases = {
         {1, "stage_1.txt"},  {9, "stage_9.txt"},     {10, "stage_:.txt"},
@@ -276,7 +262,7 @@ const char* const nicheMaze = "4 7\n"
                               "#######\n";
 
 TEST_F(screenTest, WallTest) {
-    write("stage_1.txt", nicheMaze);
+    writeFile("stage_1.txt", nicheMaze);
     const screenCls scrn;
     struct cell {
         int x, y;
@@ -292,7 +278,7 @@ TEST_F(screenTest, WallTest) {
 }
 
 TEST_F(screenTest, RandomCellIsTheOnlyFreeOne) {
-    write("stage_1.txt", "3 4\n####\n## #\n####\n");
+    writeFile("stage_1.txt", "3 4\n####\n## #\n####\n");
     screenCls scrn;
     console::srand(1998);
     for (int i = 0; i < 20; ++i) {
@@ -306,7 +292,7 @@ TEST_F(screenTest, RandomCellIsTheOnlyFreeOne) {
 
 TEST_F(screenTest, RandomCellReachesTheFarEndOfTheWidestGrid) {
     // The widest grid the game plays; its one free cell is the last column.
-    write("stage_1.txt", "1 32767\n" + std::string(32766, '#') + " \n");
+    writeFile("stage_1.txt", "1 32767\n" + std::string(32766, '#') + " \n");
     screenCls scrn;
     std::int16_t x = -1;
     std::int16_t y = -1;
@@ -316,7 +302,7 @@ TEST_F(screenTest, RandomCellReachesTheFarEndOfTheWidestGrid) {
 }
 
 TEST_F(screenTest, RandomCellTakesXFromTheFirstDraw) {
-    write("stage_1.txt", nicheMaze);
+    writeFile("stage_1.txt", nicheMaze);
     screenCls scrn;
     // Seed 5 draws 1731, 32036 (cell (2, 0), wall), 21622, 27059 ((6, 3), wall),
     // 21151, 21729 ((4, 1), free), then 26739. Taking y first would give (4, 2).
@@ -335,7 +321,7 @@ struct probeCase {
 };
 
 TEST_F(screenTest, DeadEndOnTheNicheMaze) {
-    write("stage_1.txt", nicheMaze);
+    writeFile("stage_1.txt", nicheMaze);
     const screenCls scrn;
     const std::vector<probeCase> cases = {
         {1, 2, 1, 0, 0},  // along the corridor to the niche
@@ -353,12 +339,12 @@ TEST_F(screenTest, DeadEndOnTheNicheMaze) {
 
 TEST_F(screenTest, DeadEndAtTheEdgeOfTheGrid) {
     // A corridor up column 2 to the top edge, and one along row 2 to the right edge.
-    write("stage_1.txt", "5 6\n"
-                         "## ###\n"
-                         "## ###\n"
-                         "#     \n"
-                         "## ###\n"
-                         "######\n");
+    writeFile("stage_1.txt", "5 6\n"
+                             "## ###\n"
+                             "## ###\n"
+                             "#     \n"
+                             "## ###\n"
+                             "######\n");
     const screenCls scrn;
     const std::vector<probeCase> cases = {
         {2, 2, 0, -1, 1}, // up and out over the top edge

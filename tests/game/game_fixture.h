@@ -2,16 +2,17 @@
 #pragma once
 
 #include "game.h"
+#include "scratch_folder.h"
+#include "stage_writer.h"
 #include "virtual_device.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+using support::writeStage;
 
 // With this stage and the seed below, the generator's draws land, in pairs of (x, y):
 // ship (10, 3); alien 0 (1, 1); alien 1 first on the wall (1, 0), then (8, 3);
@@ -33,36 +34,17 @@ struct stopPlaying {};
 class gameTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorvex_game_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
         dev.install();
         // No test needs more than a few virtual minutes; a runaway game fails instead of hanging.
         dev.clockLimit = 600'000;
     }
 
-    void TearDown() override {
-        console::useDevice(nullptr);
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { console::useDevice(nullptr); }
 
     // A fresh console for the next case of a table.
     void restart() {
         dev.bells = 0;
         dev.install();
-    }
-
-    // Writes stage_<n>.txt with a header of the row count and the width of the first row.
-    static void writeStage(int n, const std::vector<std::string>& rows) {
-        std::ofstream out("stage_" + std::to_string(n) + ".txt", std::ios::binary);
-        out << rows.size() << ' ' << rows.front().size() << '\n';
-        for (const std::string& r : rows) {
-            out << r << '\n';
-        }
     }
 
     // The glyph last drawn on cell (x, y).
@@ -115,8 +97,7 @@ class gameTest : public ::testing::Test {
         }
     }
 
+    support::scratchFolder scratch{"game"};
     // One millisecond per clock reading: passes take time, waits end.
     console::virtualDevice dev{1};
-    std::filesystem::path dir;
-    std::filesystem::path previous;
 };

@@ -1,0 +1,156 @@
+// Arbitrary bytes as stage_1.txt, read by the stage checker and by the game.
+// The two must take and refuse the same files with the same message; where
+// the game plays a file, the checker's map must have walls exactly where the
+// game's wall test has them; and a rewritten header must read as the counts
+// the checker gave it, every other byte of the file as it was.
+#include "analysis.h"
+#include "check.h"
+#include "scratch_folder.h"
+#include "screen.h"
+#include "stage_file.h"
+#include "stage_input.h"
+#include "virtual_device.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void fault(const char* what) {
+    std::fprintf(stderr, "check fault: %s\n", what);
+    std::abort();
+}
+
+void save(const char* name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string contents(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        all.push_back(line);
+    }
+    return all;
+}
+
+int runChecker(const std::vector<std::string>& args, std::vector<std::string>& said) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = check::run(args, out, err, false, true);
+    said = lines(out.str());
+    return status;
+}
+
+// The file without its two counts, as the reader found them.
+std::string withoutCounts(const char* name) {
+    stage::source src;
+    if (stage::read(name, &src).what != stage::outcome::loaded) {
+        fault("a rewritten header the game refuses");
+    }
+    const check::positions at(src);
+    const std::string bytes = contents(name);
+    return bytes.substr(0, at.fileOffset(src.rowsAt)) +
+           bytes.substr(at.fileOffset(src.rowsEnd - 1) + 1,
+                        at.fileOffset(src.colsAt) - at.fileOffset(src.rowsEnd - 1) - 1) +
+           bytes.substr(at.fileOffset(src.colsEnd - 1) + 1);
+}
+
+void checkRewrite(const std::string& file) {
+    save("fix.txt", file);
+    std::vector<std::string> said;
+    runChecker({"--fix-header", "fix.txt"}, said);
+    if (said.empty() || said[0].rfind("fix.txt: header set to ", 0) != 0) {
+        if (contents("fix.txt") != file) {
+            fault("a header not rewritten, but the file changed");
+        }
+        return;
+    }
+    stage::source src;
+    const stage::result fixed = stage::read("fix.txt", &src);
+    const check::analysis a = check::analyse(src, fixed.grid);
+    if (a.lines != a.rows || a.longest != a.cols) {
+        fault("a rewritten header that still disagrees with its rows");
+    }
+    save("old.txt", file);
+    if (withoutCounts("fix.txt") != withoutCounts("old.txt")) {
+        fault("a rewrite changed more than the counts");
+    }
+}
+
+void checkAgreement(const std::string& file, bool rewrite) {
+    save("stage_1.txt", file);
+    console::virtualDevice dev;
+    dev.install();
+    int gameStatus = -1;
+    std::vector<std::string> walls;
+    try {
+        const screenCls scrn;
+        for (int y = 0; y < scrn.scRows; ++y) {
+            std::string row;
+            for (int x = 0; x < scrn.scCols; ++x) {
+                row += scrn.onWall(x, y) ? '#' : ' ';
+            }
+            walls.push_back(row);
+        }
+    } catch (const console::exitCalled& e) {
+        gameStatus = e.status;
+    }
+    const std::vector<std::string> shown = dev.screen();
+    console::useDevice(nullptr);
+
+    std::vector<std::string> said;
+    const int status = runChecker({"--map", "stage_1.txt"}, said);
+    if (gameStatus != -1) {
+        const std::string message = shown.size() == 1 && shown[0] == "Trouble reading file"
+                                        ? "stage_1.txt: " + shown[0]
+                                    : shown.size() == 1 ? shown[0]
+                                                        : "";
+        if (gameStatus != 1 || status != 1 || said != std::vector<std::string>{message}) {
+            fault("the game and the checker refuse the file differently");
+        }
+        return;
+    }
+    if (status != 0 && status != 2) {
+        fault("the checker refuses a file the game plays");
+    }
+    if (said.size() < walls.size()) {
+        fault("no map");
+    }
+    for (std::size_t y = 0; y < walls.size(); ++y) {
+        std::string row = said[said.size() - walls.size() + y];
+        for (char& c : row) {
+            c = c == '#' || c == '~' || c == '?' ? '#' : ' ';
+        }
+        if (row != walls[y]) {
+            fault("the map's walls are not the game's");
+        }
+    }
+    if (rewrite) {
+        checkRewrite(file);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // A folder an input, left at once: the fuzzer's own paths are relative to
+    // where it was started.
+    const support::scratchFolder scratch("check_fuzz");
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    // Each rewrite waits for the disk, so only one input in eight tries one.
+    checkAgreement(stageFileFrom(input), size > 0 && data[size - 1] % 8 == 0);
+    return 0;
+}

@@ -1,0 +1,124 @@
+// Reading a stage file, shared by the game and the stage checker so that the
+// two can never disagree about a file.
+//
+// A stage file is text: the row count and the column count (C integers: sign,
+// octal 0.., hex 0x..), one character that is skipped, then one line per row.
+// Carriage returns are dropped and a Ctrl-Z ends the text, so files written on
+// any system read alike. Each row is read as fgets would, with the limit
+// cols + 2, into cols + 2 zeroed bytes; the rows a file does not supply stay
+// all zero: wall, and drawn as nothing. A file the game cannot play is refused
+// with the fault named instead of hanging in random placement or crashing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace stage {
+
+// Cells are addressed by signed 16-bit coordinates, and random placement
+// draws from 0 to 32767: a wider or taller grid would hold cells that no
+// actor can stand on, and a free cell among them only could never be found.
+constexpr long MAX_ROWS = 32767;
+constexpr long MAX_COLS = 32767;
+// Bytes of row strings one stage may take, rows x (cols + 2). Random placement
+// draws cells until it hits a free one, so on a grid with a single free cell
+// it needs about as many draws as the grid has cells: at this size a few
+// milliseconds an actor, at sixteen million cells seconds with the game still.
+constexpr long GRID_LIMIT = 262144;
+// The most bytes read from a file: the largest grid with CR-LF line ends, and
+// room for a header and blank lines. Reading stops one byte past it, so no
+// file costs more memory than that.
+constexpr std::size_t FILE_LIMIT = GRID_LIMIT + 4096;
+
+enum class outcome {
+    loaded,
+    // No such file: the game has run out of stages.
+    missing,
+    // The file opened but reading it failed.
+    unreadable,
+    // The game will not play it; fault says why.
+    refused,
+};
+
+// The row table and its row strings, made with new[] as the game keeps them.
+class rowTable {
+  public:
+    rowTable() = default;
+    rowTable(std::uint16_t rows, std::uint16_t cols);
+    ~rowTable();
+    rowTable(rowTable&& other) noexcept;
+    rowTable& operator=(rowTable&& other) noexcept;
+    rowTable(const rowTable&) = delete;
+    rowTable& operator=(const rowTable&) = delete;
+
+    char** scr() const { return table; }
+    std::uint16_t rows() const { return rowCount; }
+    std::uint16_t cols() const { return colCount; }
+    // Hands the table and its strings over; releaseRows frees them.
+    char** release();
+
+  private:
+    char** table = nullptr;
+    std::uint16_t rowCount = 0;
+    std::uint16_t colCount = 0;
+};
+
+void releaseRows(char** scr, std::uint16_t rows);
+
+// An open file descriptor, closed with its owner.
+class descriptor {
+  public:
+    explicit descriptor(int fd) : fd(fd) {}
+    ~descriptor();
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(const descriptor&) = delete;
+    int get() const { return fd; }
+
+  private:
+    int fd;
+};
+
+// Where the reader found what it read, for tools that point into the file.
+struct source {
+    // The file's bytes up to a Ctrl-Z, as read.
+    std::string raw;
+    // The same without carriage returns: what the counts and rows are read from.
+    std::string text;
+    // Offsets in text of the two counts and of the byte after each.
+    std::size_t rowsAt = 0;
+    std::size_t rowsEnd = 0;
+    std::size_t colsAt = 0;
+    std::size_t colsEnd = 0;
+    // Where row 0 begins, after the one character skipped.
+    std::size_t gridAt = 0;
+    // Where each row the text supplies begins; one entry per row read.
+    std::vector<std::size_t> rowAt;
+    // Where the last of them ends: row y holds the text up to the next row's start.
+    std::size_t gridEnd = 0;
+};
+
+struct result {
+    outcome what = outcome::missing;
+    // For a refusal: what follows "<name>: " in its message. Static text.
+    const char* fault = nullptr;
+    rowTable grid;
+};
+
+enum class readStatus { complete, failed, tooLarge };
+
+// The bytes of the open file fd up to a Ctrl-Z, or up to one past FILE_LIMIT,
+// whichever comes first. An interrupted read is resumed.
+readStatus readBytes(int fd, std::string& bytes);
+
+// Reads the stage file `name`. Opening never blocks, and anything but a
+// regular file (or a link to one) is refused; an interrupted read is resumed.
+// With `seen`, also tells where everything was found.
+result read(const char* name, source* seen = nullptr);
+
+// The character that stands for `stage` in "stage_?.txt": '0' plus the
+// stage number, through the character codes and round again after 255.
+char nameChar(std::uint16_t stage);
+
+} // namespace stage

@@ -1,0 +1,125 @@
+// Memory that runs out while a stage loads: whichever allocation of the load
+// fails, the file is refused with a message and status 1, never an abort.
+// This program's own operator new fails the one allocation it is told to.
+#include "scratch_folder.h"
+#include "screen.h"
+#include "stage_file.h"
+#include "stage_writer.h"
+#include "virtual_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+
+namespace {
+
+// Allocations to let through before one fails; negative: fail none.
+long allowed = -1;
+// Allocations seen while counting.
+long seen = 0;
+
+void* allocate(std::size_t size) {
+    if (allowed == 0) {
+        allowed = -1;
+        throw std::bad_alloc();
+    }
+    if (allowed > 0) {
+        --allowed;
+    }
+    ++seen;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const memoryFault = "there is not enough memory to load it";
+
+class loadWithoutMemory : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        support::writeFile("stage_1.txt",
+                           "5 6\r\n######\r\n#    #\r\n#    #\r\n#    #\r\n######\r\n");
+    }
+    void TearDown() override { allowed = -1; }
+
+    // The allocations one read of the file makes, telling where it found
+    // what it read or not.
+    static long allocationsOfARead(bool where) {
+        stage::source src;
+        seen = 0;
+        const stage::result file = stage::read("stage_1.txt", where ? &src : nullptr);
+        const long n = seen;
+        EXPECT_EQ(file.what, stage::outcome::loaded);
+        return n;
+    }
+
+    const support::scratchFolder scratch{"alloc"};
+};
+
+TEST_F(loadWithoutMemory, EachAllocationOfTheReaderCanFail) {
+    for (const bool where : {false, true}) {
+        const long n = allocationsOfARead(where);
+        ASSERT_GT(n, 2);
+        for (long i = 0; i < n; ++i) {
+            stage::source src;
+            allowed = i;
+            const stage::result file = stage::read("stage_1.txt", where ? &src : nullptr);
+            allowed = -1;
+            EXPECT_EQ(file.what, stage::outcome::refused) << "allocation " << i;
+            EXPECT_STREQ(file.fault, memoryFault) << "allocation " << i;
+        }
+    }
+}
+
+TEST_F(loadWithoutMemory, TheGameRefusesTheStage) {
+    const long n = allocationsOfARead(false);
+    for (long i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        console::virtualDevice dev;
+        dev.install();
+        int status = -1;
+        // The playfield allocates nothing before the reader does.
+        allowed = i;
+        try {
+            screenCls scrn;
+        } catch (const console::exitCalled& e) {
+            status = e.status;
+        }
+        allowed = -1;
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(dev.screen(),
+                  std::vector<std::string>{std::string("stage_1.txt: ") + memoryFault});
+        console::useDevice(nullptr);
+    }
+}
+
+} // namespace

@@ -1,0 +1,304 @@
+// One small stage file per thing the checker tells of: the lines it prints,
+// each with its line and column, and the exit status.
+#include "check_fixture.h"
+
+namespace checkTests {
+namespace {
+
+struct fixture {
+    const char* what;
+    std::string file;
+    std::vector<std::string> said;
+    int status;
+};
+
+// Five rows of six: a room of twelve free cells, clean.
+const std::string room = "######\n"
+                         "#    #\n"
+                         "#    #\n"
+                         "#    #\n"
+                         "######\n";
+
+std::string rows(int n, const std::string& row) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        text += row + "\n";
+    }
+    return text;
+}
+
+std::vector<fixture> fixtures() {
+    const std::string f = "stage_1.txt:";
+    const std::string tooLarge = "the file is too large: a stage file has at most 266240 bytes";
+    return {
+        {"a clean room", "5 6\n" + room, {}, 0},
+        {"header with a row too many",
+         "6 6\n" + room,
+         {f + "1:1: warning: the header says 6 rows, but 5 follow"},
+         2},
+        {"header with a column too many",
+         "5 7\n" + room,
+         {f + "1:3: warning: the header says 7 columns, but the longest row has 6",
+          f + "2:7: warning: row 1 is 6 columns wide, fewer than the 7 of the header: the game "
+              "fills the last 1 with wall",
+          f + "3:7: warning: row 2 is 6 columns wide, fewer than the 7 of the header: the game "
+              "fills the last 1 with wall",
+          f + "4:7: warning: row 3 is 6 columns wide, fewer than the 7 of the header: the game "
+              "fills the last 1 with wall",
+          f + "5:7: warning: row 4 is 6 columns wide, fewer than the 7 of the header: the game "
+              "fills the last 1 with wall",
+          f + "6:7: warning: row 5 is 6 columns wide, fewer than the 7 of the header: the game "
+              "fills the last 1 with wall"},
+         2},
+        {"last row too long",
+         "5 6\n######\n#    #\n#    #\n#    #\n#######\n",
+         {f + "1:3: warning: the header says 6 columns, but the longest row has 7",
+          f + "6:7: warning: row 5 is 7 columns wide, more than the 6 of the header: the game "
+              "plays the first 6 and never reads the rest"},
+         2},
+        {"a row one too long: its line end is a row of wall, which cuts the room",
+         "5 6\n######\n#    ##\n#    #\n#    #\n######\n",
+         {f + "1:3: warning: the header says 6 columns, but the longest row has 7",
+          f + "3:2: warning: part 2: 4 free cells cut off from the 8 of the largest part; the "
+              "free cells fall in 2 parts, of 8 and 4 cells",
+          f + "3:2: note: 4 free cells in straight blind alleys, which the aliens' probe turns "
+              "back from (--map marks them)",
+          f + "3:7: warning: row 2 is 7 columns wide, more than the 6 of the header: the game "
+              "drops its last byte and reads its line end as a row of wall"},
+         2},
+        {"a row much too long: the rest is a row of its own",
+         "5 6\n######\n#    #\n#    #  #\n#    #\n######\n",
+         {f + "1:3: warning: the header says 6 columns, but the longest row has 9",
+          f + "4:7: warning: row 3 is 9 columns wide, more than the 6 of the header: the game "
+              "drops column 7 and reads the rest as a row of its own",
+          f + "4:8: warning: part 2: 1 free cell cut off from the 8 of the largest part; the "
+              "free cells fall in 3 parts, of 8, 4 and 1 cells",
+          f + "5:2: warning: part 3: 4 free cells cut off from the 8 of the largest part; the "
+              "free cells fall in 3 parts, of 8, 4 and 1 cells",
+          f + "5:2: note: 4 free cells in straight blind alleys, which the aliens' probe turns "
+              "back from (--map marks them)"},
+         2},
+        {"an empty row splits the room in two",
+         "5 6\n######\n#    #\n\n#    #\n######\n",
+         {f + "3:2: note: 8 free cells in straight blind alleys, which the aliens' probe turns "
+              "back from (--map marks them)",
+          f + "4:1: warning: row 3 is empty: the game fills it with wall",
+          f + "5:2: warning: part 2: 4 free cells cut off from the 4 of the largest part; the "
+              "free cells fall in 2 parts, of 4 and 4 cells"},
+         2},
+        {"a short row",
+         "5 6\n######\n#   \n#    #\n#    #\n######\n",
+         {f + "3:5: warning: row 2 is 4 columns wide, fewer than the 6 of the header: the game "
+              "fills the last 2 with wall"},
+         2},
+        {"a tab",
+         "5 6\n######\n#\t   #\n#    #\n#    #\n######\n",
+         {f + "3:2: warning: a tab (byte 0x09) in the maze: the game takes it as wall"},
+         2},
+        {"control bytes",
+         "5 6\n######\n#\x01 \x7f #\n#    #\n#    #\n######\n",
+         {f + "3:2: warning: the control byte 0x01 in the maze: the game takes it as wall, and 1 "
+              "more in this row",
+          f + "3:3: note: 2 free cells in straight blind alleys, which the aliens' probe turns "
+              "back from (--map marks them)"},
+         2},
+        {"a zero byte",
+         std::string("5 6\n######\n#  \0 #\n#    #\n#    #\n######\n", 39),
+         {f + "3:4: warning: the control byte 0x00 in the maze: the game takes it as wall",
+          f + "3:5: note: 1 free cell in straight blind alleys, which the aliens' probe turns "
+              "back from (--map marks them)"},
+         2},
+        {"a byte above 127",
+         "5 6\n######\n#\xff   #\n#    #\n#    #\n######\n",
+         {f + "3:2: warning: the non-ASCII byte 0xFF in the maze: the game takes it as wall"},
+         2},
+        {"a UTF-8 character",
+         "5 6\n######\n#\xc3\xa9  #\n#    #\n#    #\n######\n",
+         {f + "3:2: warning: the UTF-8 character U+00E9 (bytes 0xC3 0xA9) in the maze: the game "
+              "takes each of its bytes as wall"},
+         2},
+        {"no UTF-8: an overlong form",
+         "5 6\n######\n#\xc0\xaf  #\n#    #\n#    #\n######\n",
+         {f + "3:2: warning: the non-ASCII byte 0xC0 in the maze: the game takes it as wall, and "
+              "1 more in this row"},
+         2},
+        {"a UTF-8 block for a wall",
+         "5 8\n########\n#  \xe2\x96\x88 #\n#      #\n#      #\n########\n",
+         {f + "3:4: warning: the UTF-8 character U+2588 (bytes 0xE2 0x96 0x88) in the maze: the "
+              "game takes each of its bytes as wall",
+          f + "3:7: note: 1 free cell in straight blind alleys, which the aliens' probe turns "
+              "back from (--map marks them)"},
+         2},
+        {"three parts",
+         "5 9\n#########\n#  #   ##\n#  #   # \n#  #   ##\n#########\n",
+         {f + "3:2: warning: part 2: 6 free cells cut off from the 9 of the largest part; the "
+              "free cells fall in 3 parts, of 9, 6 and 1 cells",
+          f + "4:9: warning: part 3: 1 free cell cut off from the 9 of the largest part; the free "
+              "cells fall in 3 parts, of 9, 6 and 1 cells"},
+         2},
+        {"a blind alley is only a note",
+         "6 6\n### ##\n### ##\n#    #\n#    #\n#    #\n######\n",
+         {f + "2:4: note: 2 free cells in straight blind alleys, which the aliens' probe turns "
+              "back from (--map marks them)"},
+         0},
+        {"too many rows for 80x24",
+         "24 6\n######\n" + rows(22, "#    #") + "######\n",
+         {f + "1:1: warning: the maze does not fit a 80x24 terminal with its status line: it "
+              "needs 80x25"},
+         2},
+        {"too many columns for 80x24",
+         "4 80\n" + rows(1, std::string(80, '#')) + rows(2, "#" + std::string(78, ' ') + "#") +
+             rows(1, std::string(80, '#')),
+         {f + "1:3: warning: the maze does not fit a 80x24 terminal with its status line: it "
+              "needs 81x5, and the game's console is 80 columns wide, so its rows wrap"},
+         2},
+        {"23 rows of 79 fit", "23 79\n" + rows(23, "#" + std::string(77, ' ') + "#"), {}, 0},
+        {"too few free cells",
+         "4 5\n#####\n#   #\n#   #\n#####\n",
+         {f + "1:1: warning: only 6 free cells: the ship and six aliens need 7"},
+         2},
+        {"columns count carriage returns, as the file has them",
+         "5 6\r\n######\r\n#\r\t   #\r\n#    #\r\n#    #\r\n######\r\n",
+         {f + "3:3: warning: a tab (byte 0x09) in the maze: the game takes it as wall"},
+         2},
+        {"no counts", "rows\n", {f + " the file does not begin with the row and column counts"}, 1},
+        {"no rows", "0 5\n", {f + " the maze has no rows or no columns"}, 1},
+        {"too wide",
+         "3 32768\n",
+         {f + " the maze is too large: at most 32767 rows and 32767 columns"},
+         1},
+        {"too many cells",
+         "8 32767\n",
+         {f + " the maze is too large: rows x (columns + 2) must be at most 262144"},
+         1},
+        {"no free cell", "2 3\n###\n###\n", {f + " no free cell in the maze"}, 1},
+        {"a byte too many",
+         "1 1\n \n" + std::string(stage::FILE_LIMIT - 5, '\n'),
+         {f + " " + tooLarge},
+         1},
+    };
+}
+
+class checkerFixtures : public scratchTest {};
+
+TEST_F(checkerFixtures, EachFaultIsToldWhereItIs) {
+    for (const fixture& c : fixtures()) {
+        SCOPED_TRACE(c.what);
+        write("stage_1.txt", c.file);
+        const checked got = runChecker({"stage_1.txt"});
+        EXPECT_EQ(got.out, c.said);
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_TRUE(got.err.empty());
+    }
+}
+
+TEST_F(checkerFixtures, FilesTheGameCannotReadOrFind) {
+    fs::create_symlink("/proc/self/mem", "stage_1.txt");
+    checked got = runChecker({"stage_1.txt", "stage_2.txt"});
+    EXPECT_EQ(got.out, (std::vector<std::string>{
+                           "stage_1.txt: Trouble reading file",
+                           "stage_2.txt: no such file (to the game, the end of the stages)"}));
+    EXPECT_EQ(got.status, 1);
+}
+
+TEST_F(checkerFixtures, TheFileAtTheSizeLimitIsRead) {
+    const std::string maze = "5 6\n" + room;
+    // The largest file: its last byte is the last one read.
+    write("stage_1.txt", maze + std::string(stage::FILE_LIMIT - maze.size(), '\n'));
+    EXPECT_EQ(runChecker({"stage_1.txt"}).status, 0);
+    // Past the limit, but ended by a Ctrl-Z before it.
+    write("stage_1.txt", maze + "\x1A" + std::string(stage::FILE_LIMIT, '#'));
+    EXPECT_EQ(runChecker({"stage_1.txt"}).status, 0);
+    // Carriage returns are bytes of the file too.
+    write("stage_1.txt", maze + std::string(stage::FILE_LIMIT + 1 - maze.size(), '\r'));
+    EXPECT_EQ(runChecker({"stage_1.txt"}).status, 1);
+}
+
+TEST_F(checkerFixtures, WorstStatusWins) {
+    write("stage_1.txt", "5 6\n" + room);
+    write("stage_2.txt", "6 6\n" + room);
+    write("stage_3.txt", "0 0\n");
+    EXPECT_EQ(runChecker({"stage_1.txt", "stage_2.txt"}).status, 2);
+    EXPECT_EQ(runChecker({"stage_3.txt", "stage_2.txt"}).status, 1);
+    EXPECT_EQ(runChecker({"stage_2.txt", "stage_3.txt", "stage_1.txt"}).status, 1);
+}
+
+TEST_F(checkerFixtures, WithoutFilesTheStagesInTheGamesOrder) {
+    EXPECT_EQ(runChecker({}).status, 2);
+    write("stage_1.txt", "5 6\n" + room);
+    write("stage_2.txt", "6 6\n" + room);
+    // Stage 4 is never played: stage 3 is missing.
+    write("stage_4.txt", "0 0\n");
+    const checked got = runChecker({});
+    EXPECT_EQ(got.out, std::vector<std::string>{
+                           "stage_2.txt:1:1: warning: the header says 6 rows, but 5 follow"});
+    EXPECT_EQ(got.status, 2);
+    // Stage 10 follows stage 9 under the next character code.
+    for (int n = 3; n <= 9; ++n) {
+        write("stage_" + std::to_string(n) + ".txt", "5 6\n" + room);
+    }
+    write("stage_:.txt", "0 0\n");
+    EXPECT_EQ(
+        runChecker({}).out,
+        (std::vector<std::string>{"stage_2.txt:1:1: warning: the header says 6 rows, but 5 follow",
+                                  "stage_:.txt: the maze has no rows or no columns"}));
+}
+
+TEST_F(checkerFixtures, UsageHelpAndVersion) {
+    EXPECT_EQ(runChecker({"--version"}).out, std::vector<std::string>{"quorvex-check 1.0.0"});
+    const checked help = runChecker({"--help"});
+    EXPECT_EQ(help.status, 0);
+    ASSERT_FALSE(help.out.empty());
+    EXPECT_EQ(help.out[0], "usage: quorvex-check [--map] [--fix-header] [FILE...]");
+    const checked wrong = runChecker({"--mpa", "stage_1.txt"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(wrong.out.empty());
+    EXPECT_EQ(wrong.err, (std::vector<std::string>{"quorvex-check: unknown option --mpa",
+                                                   "usage: quorvex-check [--map] [--fix-header] "
+                                                   "[FILE...]"}));
+    // After "--" a name that looks like an option is a file.
+    write("--map", "5 6\n" + room);
+    EXPECT_EQ(runChecker({"--", "--map"}).status, 0);
+}
+
+TEST_F(checkerFixtures, TheMapMarksPartsAlleysAndOddBytes) {
+    write("stage_1.txt", "6 9\n"
+                         "### #####\n"
+                         "#   #  \t#\n"
+                         "#   # # #\n"
+                         "#   ##\xff #\n"
+                         "#   \n"
+                         "#########\n");
+    const checked got = runChecker({"--map", "stage_1.txt"});
+    const std::vector<std::string> map(got.out.end() - 7, got.out.end());
+    EXPECT_EQ(map, (std::vector<std::string>{
+                       "map of stage_1.txt: # wall, space free, 2-9 cut off from the largest part "
+                       "(+ past 9), * blind alley, ? odd byte, ~ wall the game fills in",
+                       "###*#####",
+                       "#   #22?#",
+                       "#   #2#3#",
+                       "#   ##?3#",
+                       "#   ~~~~~",
+                       "#########",
+                   }));
+    EXPECT_EQ(got.status, 2);
+}
+
+TEST_F(checkerFixtures, ColourOnlyOnATerminalWithoutNoColor) {
+    write("stage_1.txt", "3 4\n# ##\n#  #\n####\n");
+    const std::vector<std::string> plain = {"map of stage_1.txt: # wall, space free, 2-9 cut off "
+                                            "from the largest part (+ past 9), * blind alley, ? "
+                                            "odd byte, ~ wall the game fills in",
+                                            "#*##", "# *#", "####"};
+    const checked piped = runChecker({"--map", "stage_1.txt"}, false, false);
+    EXPECT_EQ(std::vector<std::string>(piped.out.end() - 4, piped.out.end()), plain);
+    const checked noColour = runChecker({"--map", "stage_1.txt"}, true, true);
+    EXPECT_EQ(std::vector<std::string>(noColour.out.end() - 4, noColour.out.end()), plain);
+    const checked coloured = runChecker({"--map", "stage_1.txt"}, true, false);
+    EXPECT_EQ(coloured.out.back(), "####");
+    EXPECT_EQ(coloured.out[coloured.out.size() - 3], "#\x1b[33m*\x1b[0m##");
+    EXPECT_EQ(coloured.out[coloured.out.size() - 2], "# \x1b[33m*\x1b[0m#");
+}
+
+} // namespace
+} // namespace checkTests

@@ -1,0 +1,57 @@
+// quorvex-check as a program: the stages that ship with the game pass clean,
+// colour goes only to a terminal, and the exit statuses.
+#include "check_fixture.h"
+#include "run_program.h"
+
+#include <cstdlib>
+
+namespace checkTests {
+namespace {
+
+class checkProgram : public scratchTest {};
+
+TEST_F(checkProgram, TheBundledStagesPassClean) {
+    const fs::path stages = fs::path(QUORVEX_SOURCE_DIR) / "stages";
+    fs::current_path(stages);
+    const ran all = runProgram({});
+    fs::current_path(scratch.path());
+    EXPECT_EQ(all.status, 0);
+    // Blind alleys are part of the later stages' design: a note, no warning.
+    for (const std::string& line : splitLines(all.out)) {
+        EXPECT_NE(line.find(": note: "), std::string::npos) << line;
+    }
+    std::vector<std::string> files;
+    for (int n = 1; n <= 9; ++n) {
+        files.push_back((stages / ("stage_" + std::to_string(n) + ".txt")).string());
+    }
+    EXPECT_EQ(runChecker(files).status, 0);
+}
+
+TEST_F(checkProgram, ColourOnlyOnATerminalAndWithoutNoColor) {
+    write("stage_1.txt", "3 4\n# ##\n#  #\n####\n");
+    const auto coloured = [](const ran& r) { return r.out.find("\x1b[") != std::string::npos; };
+    EXPECT_TRUE(coloured(runProgram(
+        {"--map", "stage_1.txt"}, [] { unsetenv("NO_COLOR"); }, true)));
+    EXPECT_FALSE(coloured(runProgram(
+        {"--map", "stage_1.txt"}, [] { setenv("NO_COLOR", "", 1); }, true)));
+    const ran piped = runProgram({"--map", "stage_1.txt"}, [] { unsetenv("NO_COLOR"); });
+    EXPECT_FALSE(coloured(piped));
+    EXPECT_NE(piped.out.find("\n#*##\n"), std::string::npos) << piped.out;
+}
+
+TEST_F(checkProgram, ExitStatuses) {
+    write("clean.txt", "4 6\n######\n#    #\n#    #\n######\n");
+    write("warned.txt", "5 6\n######\n#    #\n#    #\n######\n");
+    write("refused.txt", "0 6\n");
+    EXPECT_EQ(runProgram({"clean.txt"}).status, 0);
+    EXPECT_EQ(runProgram({"warned.txt", "clean.txt"}).status, 2);
+    EXPECT_EQ(runProgram({"clean.txt", "refused.txt", "warned.txt"}).status, 1);
+    EXPECT_EQ(runProgram({"--frobnicate"}).status, 2);
+    const ran version = runProgram({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quorvex-check 1.0.0\n");
+    EXPECT_EQ(runProgram({"--help"}).status, 0);
+}
+
+} // namespace
+} // namespace checkTests

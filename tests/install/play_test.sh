@@ -1,0 +1,46 @@
+# The installed launcher, started from the shell in tmux as a player would:
+# it becomes the installed game in the installed stages' folder, or in a
+# folder of the player's own, and Escape ends the game with the terminal as
+# it was.
+#
+#   play_test.sh PREFIX/games/quorvex-play path/to/quorvex_replay
+source "$(dirname "$0")/../support/tmux.sh"
+
+PREFIX=$(dirname "$(dirname "$PROGRAM")")
+mkdir "$WORK/mine"
+printf '3 12\n############\n#          #\n############\n' >"$WORK/mine/stage_1.txt"
+
+# expect_game FOLDER STAGE: the game runs in FOLDER, has replaced the launcher
+# (the pid noted before it started), and shows STAGE's maze above its status line.
+expect_game() {
+    local pid rows r shown
+    wait_format '#{alternate_on}' 1
+    pid=$(cat "$WORK/pid")
+    [[ $(readlink "/proc/$pid/exe") == "$PREFIX/games/quorvex" ]] ||
+        fail "process $pid is $(readlink "/proc/$pid/exe"), not the installed game"
+    [[ $(readlink "/proc/$pid/cwd") == "$1" ]] || fail "the game plays in $(readlink "/proc/$pid/cwd"), not $1"
+    rows=$(head -1 "$2" | cut -d' ' -f1)
+    wait_for 'Lives = 3; Score = 0; Stage = 1'
+    [[ $(screen | sed -n "$((rows + 1))p" | sed 's/ *$//') == 'Lives = 3; Score = 0; Stage = 1' ]] ||
+        fail "no status line under the maze of $2"
+    # The actors stand on free cells only: with them blanked out, the maze is as in the file.
+    for ((r = 1; r <= rows; r++)); do
+        shown=$(screen | sed -n "${r}p" | tr 'SA' '  ' | sed 's/ *$//')
+        [[ $shown == "$(sed -n "$((r + 1))p" "$2" | sed 's/ *$//')" ]] ||
+            fail "row $r shows '$shown' over the maze of $2"
+    done
+}
+
+start_shell
+# From a folder with no stages: the launcher plays the installed ones.
+run_from "$WORK"
+stages="$PREFIX/share/games/quorvex/stages"
+expect_game "$stages" "$stages/stage_1.txt"
+tmx send-keys -t e2e Escape
+expect_exit 0
+
+# A folder given relative to where the launcher is started.
+run_from "$WORK" mine
+expect_game "$WORK/mine" "$WORK/mine/stage_1.txt"
+tmx send-keys -t e2e Escape
+expect_exit 0

@@ -1,0 +1,546 @@
+// The checker's findings. Everything is worked out on the grid the game's own
+// reader made and pointed back into the file through where that reader found
+// each row, so a warning is about exactly what the game plays.
+#include "analysis.h"
+
+#include "probe.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace check {
+
+positions::positions(const stage::source& src)
+    : fileSize(src.raw.size()), sameAsText(src.raw.size() == src.text.size()) {
+    if (!sameAsText) {
+        fileAt.reserve(src.text.size());
+        for (std::size_t i = 0; i < src.raw.size(); ++i) {
+            if (src.raw[i] != '\r') {
+                fileAt.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+    }
+    lineStarts.push_back(0);
+    for (std::size_t i = 0; i < src.raw.size(); ++i) {
+        if (src.raw[i] == '\n') {
+            lineStarts.push_back(static_cast<std::uint32_t>(i + 1));
+        }
+    }
+}
+
+std::size_t positions::fileOffset(std::size_t at) const {
+    if (sameAsText) {
+        return at;
+    }
+    return at < fileAt.size() ? fileAt[at] : fileSize;
+}
+
+std::size_t positions::line(std::size_t at) const {
+    const std::size_t offset = fileOffset(at);
+    return static_cast<std::size_t>(std::upper_bound(lineStarts.begin(), lineStarts.end(), offset) -
+                                    lineStarts.begin());
+}
+
+std::size_t positions::column(std::size_t at) const {
+    return fileOffset(at) - lineStarts[line(at) - 1] + 1;
+}
+
+namespace {
+
+// The grid's free cells inside a border of wall, a byte a cell: the same
+// answers as the wall test, with neighbours a fixed step apart and no edge to
+// test for; and the free cells again as runs along the rows.
+class paddedGrid {
+  public:
+    // Cells x to end - 1 of row y.
+    struct run {
+        int y;
+        int x;
+        int end;
+    };
+
+    explicit paddedGrid(const stage::rowTable& grid)
+        : rows(grid.rows()), cols(grid.cols()), width(cols + 2),
+          open(static_cast<std::size_t>(rows + 2) * static_cast<std::size_t>(width)) {
+        rowRuns.reserve(static_cast<std::size_t>(rows) + 1);
+        // As many as there can be, cells and walls taking turns: never moved.
+        runs.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols / 2 + 1));
+        for (int y = 0; y < rows; ++y) {
+            rowRuns.push_back(runs.size());
+            const char* row = grid.scr()[y];
+            std::uint8_t* cell = &open[at(0, y)];
+            for (int x = 0; x < cols; ++x) {
+                cell[x] = row[x] == ' ';
+            }
+            // From one free cell to the next wall, which the border ends at the latest.
+            for (const void* found = std::memchr(cell, 1, static_cast<std::size_t>(cols));
+                 found != nullptr;) {
+                const auto x = static_cast<int>(static_cast<const std::uint8_t*>(found) - cell);
+                int end = x + 1;
+                while (cell[end] != 0) {
+                    ++end;
+                }
+                runs.push_back({y, x, end});
+                found = end < cols
+                            ? std::memchr(cell + end, 1, static_cast<std::size_t>(cols - end))
+                            : nullptr;
+            }
+        }
+        rowRuns.push_back(runs.size());
+    }
+    std::size_t at(int x, int y) const {
+        return static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(x + 1);
+    }
+    bool wall(int x, int y) const { return open[at(x, y)] == 0; }
+    std::size_t cell(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(cols) +
+               static_cast<std::size_t>(x);
+    }
+
+    const int rows;
+    const int cols;
+    const int width;
+    std::vector<std::uint8_t> open;
+    // The runs in reading order; those of row y are runs[rowRuns[y]] on.
+    std::vector<run> runs;
+    std::vector<std::size_t> rowRuns;
+};
+
+// One way of the probe from the free cell (x, y) on: whether it is a dead end
+// there, taken from the cell ahead, whose answer is already in dead's bit `bit`.
+template <int dx, int dy, int bit>
+bool deadEndAt(const paddedGrid& grid, const std::vector<std::uint8_t>& dead, int x, int y) {
+    const auto wall = [&grid](int cx, int cy) { return grid.wall(cx, cy); };
+    return stage::probeCell(wall, x, y, dx, dy) == stage::probed::corridor &&
+           (dead[grid.at(x + dx, y + dy)] >> bit & 1) != 0;
+}
+
+// Two ways at once: against reading order the cells to the right and below
+// come before each cell, in reading order those to the left and above.
+template <int sign>
+void sweepWays(const paddedGrid& grid, std::vector<std::uint8_t>& dead,
+               std::vector<std::uint8_t>& blind, int x, int y) {
+    const bool across = deadEndAt<sign, 0, 0>(grid, dead, x, y);
+    const bool down = deadEndAt<0, sign, 1>(grid, dead, x, y);
+    dead[grid.at(x, y)] = static_cast<std::uint8_t>(across | down << 1);
+    // A dead end seen from the free cell behind it: an alien there turns back.
+    if ((across && !grid.wall(x - sign, y)) || (down && !grid.wall(x, y - sign))) {
+        blind[grid.cell(x, y)] = 1;
+    }
+}
+
+std::vector<std::uint8_t> blindCells(const paddedGrid& grid) {
+    std::vector<std::uint8_t> blind(static_cast<std::size_t>(grid.rows) *
+                                    static_cast<std::size_t>(grid.cols));
+    // What the probe says once it has stepped onto a cell, two ways at a time,
+    // a bit each: set for a dead end. Wall and the border are dead ends.
+    std::vector<std::uint8_t> dead(grid.open.size(), 3);
+    for (auto r = grid.runs.rbegin(); r != grid.runs.rend(); ++r) {
+        for (int x = r->end - 1; x >= r->x; --x) {
+            sweepWays<1>(grid, dead, blind, x, r->y);
+        }
+    }
+    for (const paddedGrid::run& r : grid.runs) {
+        for (int x = r.x; x < r.end; ++x) {
+            sweepWays<-1>(grid, dead, blind, x, r.y);
+        }
+    }
+    return blind;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> blindCells(const stage::rowTable& grid) {
+    return blindCells(paddedGrid(grid));
+}
+
+namespace {
+
+constexpr std::size_t FIT_ROWS = 23;
+constexpr std::size_t FIT_COLS = 79;
+// The ship and the six aliens of the second stage, each on a cell of its own.
+constexpr std::size_t ACTORS = 7;
+// Cut-off parts told of one by one; the rest in one line.
+constexpr std::size_t PARTS_TOLD = 20;
+// The part number the map shows as past 9.
+constexpr std::uint32_t PAST_NINE = 10;
+// Sizes listed in each of those lines.
+constexpr std::size_t SIZES_LISTED = 10;
+
+std::string count(std::size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+struct span {
+    std::size_t at;
+    std::size_t length;
+};
+
+// The line of the text from `at` on, without its line feed.
+span lineAt(const std::string& text, std::size_t at) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    return {at, end - at};
+}
+
+// The lines after the header as the author wrote them and the longest;
+// blank lines at the end are no rows anyone meant.
+void countLines(analysis& a, const stage::source& src) {
+    std::size_t n = 0;
+    for (std::size_t at = src.gridAt; at < src.text.size();) {
+        const span line = lineAt(src.text, at);
+        ++n;
+        if (line.length > 0) {
+            a.lines = n;
+            a.longest = std::max(a.longest, line.length);
+        }
+        at += line.length + 1;
+    }
+}
+
+void add(analysis& a, std::size_t at, severity kind, std::string text) {
+    a.diagnostics.push_back({at, kind, std::move(text)});
+    a.warnings += kind == severity::warning;
+}
+
+void checkHeader(analysis& a, const stage::source& src) {
+    if (a.lines != a.rows) {
+        add(a, src.rowsAt, severity::warning,
+            "the header says " + count(a.rows, "row") + ", but " + std::to_string(a.lines) +
+                (a.lines == 1 ? " follows" : " follow"));
+    }
+    if (a.longest != a.cols) {
+        add(a, src.colsAt, severity::warning,
+            "the header says " + count(a.cols, "column") + ", but the longest row has " +
+                std::to_string(a.longest));
+    }
+}
+
+void checkRowLengths(analysis& a, const stage::source& src) {
+    const auto read = [&](std::size_t at) {
+        return std::binary_search(src.rowAt.begin(), src.rowAt.end(), at);
+    };
+    const std::size_t cols = a.cols;
+    std::size_t at = src.gridAt;
+    for (std::size_t i = 0; i < a.lines && read(at); ++i) {
+        const span line = lineAt(src.text, at);
+        at += line.length + 1;
+        const std::string row = "row " + std::to_string(i + 1);
+        if (line.length > cols) {
+            std::string what = row + " is " + count(line.length, "column") +
+                               " wide, more than the " + std::to_string(cols) + " of the header: ";
+            if (!read(line.at + cols + 1)) {
+                what += "the game plays the first " + std::to_string(cols) +
+                        " and never reads the rest";
+            } else if (line.length == cols + 1) {
+                what += "the game drops its last byte and reads its line end as a row of wall";
+            } else {
+                what += "the game drops column " + std::to_string(cols + 1) +
+                        " and reads the rest as a row of its own";
+            }
+            add(a, line.at + cols, severity::warning, what);
+        } else if (line.length == 0) {
+            add(a, line.at, severity::warning, row + " is empty: the game fills it with wall");
+        } else if (line.length < cols) {
+            add(a, line.at + line.length, severity::warning,
+                row + " is " + count(line.length, "column") + " wide, fewer than the " +
+                    std::to_string(cols) + " of the header: the game fills the last " +
+                    std::to_string(cols - line.length) + " with wall");
+        }
+    }
+}
+
+bool continuation(unsigned char b, unsigned char low = 0x80, unsigned char high = 0xBF) {
+    return b >= low && b <= high;
+}
+
+// The length of the UTF-8 character at text[at], or 0 when none begins there.
+std::size_t utf8Length(const std::string& text, std::size_t at, std::size_t end) {
+    const auto byte = [&](std::size_t i) {
+        return at + i < end ? static_cast<unsigned char>(text[at + i]) : 0;
+    };
+    const unsigned char lead = byte(0);
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return continuation(byte(1)) ? 2 : 0;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        // No overlong forms, no surrogates.
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        return continuation(byte(1), low, high) && continuation(byte(2)) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+        return continuation(byte(1), low, high) && continuation(byte(2)) && continuation(byte(3))
+                   ? 4
+                   : 0;
+    }
+    return 0;
+}
+
+std::string hex(unsigned char b) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "0x%02X", b);
+    return digits;
+}
+
+// The character at text[at] of `length` bytes, named for a stage author.
+std::string describe(const std::string& text, std::size_t at, std::size_t length) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (length > 1) {
+        std::uint32_t code = b & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+        std::string bytes = hex(b);
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            code = (code << 6) | (next & 0x3F);
+            bytes += " " + hex(next);
+        }
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+        return "the UTF-8 character " + std::string(name) + " (bytes " + bytes + ")";
+    }
+    if (b == '\t') {
+        return "a tab (byte 0x09)";
+    }
+    if (b < 0x20 || b == 0x7F) {
+        return "the control byte " + hex(b);
+    }
+    return "the non-ASCII byte " + hex(b);
+}
+
+// Where the cells of row y lie in the text: from rowAt[y], up to its line end.
+span rowCells(const analysis& a, const stage::source& src, std::size_t y) {
+    const std::size_t start = src.rowAt[y];
+    const std::size_t end = y + 1 < src.rowAt.size() ? src.rowAt[y + 1] : src.gridEnd;
+    std::size_t length = std::min<std::size_t>(end - start, a.cols);
+    if (const void* lineFeed = std::memchr(src.text.data() + start, '\n', length)) {
+        length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) -
+                                          (src.text.data() + start));
+    }
+    return {start, length};
+}
+
+void markCells(analysis& a, const stage::source& src, const stage::rowTable& grid) {
+    a.cells.assign(static_cast<std::size_t>(a.rows) * a.cols, cellKind::filled);
+    for (std::size_t y = 0; y < src.rowAt.size(); ++y) {
+        const span cells = rowCells(a, src, y);
+        for (std::size_t x = 0; x < cells.length; ++x) {
+            a.cells[y * a.cols + x] = grid.scr()[y][x] == ' ' ? cellKind::free : cellKind::wall;
+        }
+    }
+}
+
+void checkBytes(analysis& a, const stage::source& src) {
+    const std::string& text = src.text;
+    for (std::size_t y = 0; y < src.rowAt.size(); ++y) {
+        const span cells = rowCells(a, src, y);
+        const std::size_t end = y + 1 < src.rowAt.size() ? src.rowAt[y + 1] : src.gridEnd;
+        std::size_t first = 0;
+        std::size_t firstLength = 0;
+        std::size_t more = 0;
+        for (std::size_t x = 0; x < cells.length;) {
+            const auto b = static_cast<unsigned char>(text[cells.at + x]);
+            if (b >= 0x20 && b < 0x7F) {
+                ++x;
+                continue;
+            }
+            const std::size_t length =
+                std::max<std::size_t>(utf8Length(text, cells.at + x, end), 1);
+            for (std::size_t i = x; i < std::min(x + length, cells.length); ++i) {
+                a.cells[y * a.cols + i] = cellKind::odd;
+            }
+            if (firstLength == 0) {
+                first = cells.at + x;
+                firstLength = length;
+            } else {
+                ++more;
+            }
+            x += length;
+        }
+        if (firstLength == 0) {
+            continue;
+        }
+        std::string what = describe(text, first, firstLength) + " in the maze: the game takes " +
+                           (firstLength == 1 ? "it" : "each of its bytes") + " as wall";
+        if (more > 0) {
+            what += ", and " + std::to_string(more) + " more in this row";
+        }
+        add(a, first, severity::warning, what);
+    }
+}
+
+std::size_t cellAt(const stage::source& src, std::size_t cell, std::size_t cols) {
+    return src.rowAt[cell / cols] + cell % cols;
+}
+
+std::string sizeList(std::vector<std::size_t> sizes) {
+    std::sort(sizes.begin(), sizes.end(), std::greater<>());
+    std::string list;
+    const std::size_t shown = std::min(sizes.size(), SIZES_LISTED);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) {
+            list += i + 1 == sizes.size() ? " and " : ", ";
+        }
+        list += std::to_string(sizes[i]);
+    }
+    if (shown < sizes.size()) {
+        list += ", ...";
+    }
+    return list;
+}
+
+// The free cells by the parts that can reach each other in steps up, down,
+// left and right, as the ship and the aliens move: each run of free cells is
+// joined to the runs it touches in the row above, and each part is named by
+// its first run in reading order.
+void checkParts(analysis& a, const stage::source& src, const paddedGrid& grid) {
+    const std::vector<paddedGrid::run>& runs = grid.runs;
+    std::vector<std::uint32_t> parent(runs.size());
+    for (std::uint32_t i = 0; i < parent.size(); ++i) {
+        parent[i] = i;
+    }
+    const auto first = [&parent](std::uint32_t r) {
+        while (parent[r] != r) {
+            parent[r] = parent[parent[r]];
+            r = parent[r];
+        }
+        return r;
+    };
+    for (std::size_t y = 1; y < static_cast<std::size_t>(grid.rows); ++y) {
+        auto i = static_cast<std::uint32_t>(grid.rowRuns[y]);
+        auto j = static_cast<std::uint32_t>(grid.rowRuns[y - 1]);
+        while (i < grid.rowRuns[y + 1] && j < grid.rowRuns[y]) {
+            if (runs[i].x < runs[j].end && runs[j].x < runs[i].end) {
+                const std::uint32_t p = first(i);
+                const std::uint32_t q = first(j);
+                parent[std::max(p, q)] = std::min(p, q);
+            }
+            if (runs[i].end < runs[j].end) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+    }
+    // Each run's first run comes before it, so one pass in order numbers the
+    // parts 1, 2, ... as they begin.
+    std::vector<std::uint32_t> label(runs.size());
+    std::vector<std::size_t> sizes;
+    std::vector<std::size_t> firsts;
+    for (std::uint32_t r = 0; r < runs.size(); ++r) {
+        if (parent[r] == r) {
+            sizes.push_back(0);
+            firsts.push_back(grid.cell(runs[r].x, runs[r].y));
+            label[r] = static_cast<std::uint32_t>(sizes.size());
+        } else {
+            label[r] = label[parent[r]];
+        }
+        sizes[label[r] - 1] += static_cast<std::size_t>(runs[r].end - runs[r].x);
+    }
+
+    std::size_t freeCells = 0;
+    for (const std::size_t size : sizes) {
+        freeCells += size;
+    }
+    if (freeCells < ACTORS) {
+        add(a, src.rowsAt, severity::warning,
+            "only " + count(freeCells, "free cell") + ": the ship and six aliens need " +
+                std::to_string(ACTORS));
+    }
+    if (sizes.empty()) {
+        return;
+    }
+    // The largest part, the first of them on a tie, is part 1; the others follow in reading order.
+    const auto largest =
+        static_cast<std::size_t>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+    std::vector<std::uint32_t> renumber(sizes.size() + 1);
+    std::uint32_t next = 2;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        renumber[i + 1] = i == largest ? 1 : next++;
+    }
+    a.part.assign(a.cells.size(), 0);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const auto shown =
+            static_cast<std::uint8_t>(std::min<std::uint32_t>(renumber[label[r]], PAST_NINE));
+        std::fill_n(a.part.begin() + static_cast<std::ptrdiff_t>(grid.cell(runs[r].x, runs[r].y)),
+                    runs[r].end - runs[r].x, shown);
+    }
+    if (sizes.size() < 2) {
+        return;
+    }
+    const std::string tally = "the free cells fall in " + std::to_string(sizes.size()) +
+                              " parts, of " + sizeList(sizes) + " cells";
+    std::size_t told = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (i == largest) {
+            continue;
+        }
+        const std::size_t at = cellAt(src, firsts[i], a.cols);
+        if (told == PARTS_TOLD) {
+            add(a, at, severity::warning,
+                std::to_string(sizes.size() - 1 - told) +
+                    " more parts, from here on, are cut off from the largest; " + tally);
+            break;
+        }
+        add(a, at, severity::warning,
+            "part " + std::to_string(renumber[i + 1]) + ": " + count(sizes[i], "free cell") +
+                " cut off from the " + std::to_string(sizes[largest]) + " of the largest part; " +
+                tally);
+        ++told;
+    }
+}
+
+void checkBlindAlleys(analysis& a, const stage::source& src, const paddedGrid& grid) {
+    const std::vector<std::uint8_t> blind = blindCells(grid);
+    std::size_t n = 0;
+    std::size_t first = 0;
+    for (std::size_t cell = 0; cell < blind.size(); ++cell) {
+        if (blind[cell] != 0) {
+            first = n == 0 ? cell : first;
+            ++n;
+            a.cells[cell] = cellKind::blind;
+        }
+    }
+    if (n > 0) {
+        add(a, cellAt(src, first, a.cols), severity::note,
+            count(n, "free cell") + " in straight blind alleys, which the aliens' probe turns " +
+                "back from (--map marks them)");
+    }
+}
+
+void checkFit(analysis& a, const stage::source& src) {
+    if (a.rows <= FIT_ROWS && a.cols <= FIT_COLS) {
+        return;
+    }
+    const std::size_t width = std::max<std::size_t>(80, a.cols + std::size_t{1});
+    std::string what = "the maze does not fit a 80x24 terminal with its status line: it needs " +
+                       std::to_string(width) + "x" + std::to_string(a.rows + 1);
+    if (a.cols > FIT_COLS) {
+        what += ", and the game's console is 80 columns wide, so its rows wrap";
+    }
+    add(a, a.rows > FIT_ROWS ? src.rowsAt : src.colsAt, severity::warning, what);
+}
+
+} // namespace
+
+analysis analyse(const stage::source& src, const stage::rowTable& grid) {
+    analysis a;
+    a.rows = grid.rows();
+    a.cols = grid.cols();
+    countLines(a, src);
+    markCells(a, src, grid);
+    checkHeader(a, src);
+    checkFit(a, src);
+    checkRowLengths(a, src);
+    checkBytes(a, src);
+    const paddedGrid padded(grid);
+    checkParts(a, src, padded);
+    checkBlindAlleys(a, src, padded);
+    std::stable_sort(a.diagnostics.begin(), a.diagnostics.end(),
+                     [](const diagnostic& l, const diagnostic& r) { return l.at < r.at; });
+    return a;
+}
+
+} // namespace check

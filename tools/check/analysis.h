@@ -1,0 +1,75 @@
+// What the stage checker finds in a file the game accepts: the warnings and
+// notes with the place each points at, and per cell what the map shows.
+#pragma once
+
+#include "stage_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace check {
+
+// Line and column (both from 1, columns in bytes) of the bytes the reader saw,
+// counted in the file itself, carriage returns and all.
+class positions {
+  public:
+    explicit positions(const stage::source& src);
+    // The file offset of the text byte at `at`; the text's end maps to the file's.
+    std::size_t fileOffset(std::size_t at) const;
+    std::size_t line(std::size_t at) const;
+    std::size_t column(std::size_t at) const;
+
+  private:
+    // Empty when the file has no carriage return: then text and file agree.
+    std::vector<std::uint32_t> fileAt;
+    std::size_t fileSize = 0;
+    bool sameAsText = true;
+    std::vector<std::uint32_t> lineStarts;
+};
+
+enum class severity { warning, note };
+
+struct diagnostic {
+    // Offset in the text the reader saw.
+    std::size_t at;
+    severity kind;
+    std::string text;
+};
+
+// What the map shows for a cell.
+enum class cellKind : std::uint8_t {
+    wall,
+    // Wall the game makes up for a row that is short or missing.
+    filled,
+    // A tab, control or non-ASCII byte: wall that may look like something else.
+    odd,
+    free,
+    // A free cell the aliens' probe turns back from.
+    blind,
+};
+
+struct analysis {
+    std::uint16_t rows = 0;
+    std::uint16_t cols = 0;
+    // The rows that follow the header as the author wrote them, and the longest.
+    std::size_t lines = 0;
+    std::size_t longest = 0;
+    std::vector<diagnostic> diagnostics;
+    // Per cell, row by row.
+    std::vector<cellKind> cells;
+    // Per cell: 0 for wall, 1 for the largest part of the free cells, 2 to 9
+    // for the parts cut off from it, numbered in reading order, and 10 for the
+    // parts after those.
+    std::vector<std::uint8_t> part;
+    std::size_t warnings = 0;
+};
+
+analysis analyse(const stage::source& src, const stage::rowTable& grid);
+
+// Free cells in straight blind alleys: for each cell, whether some free
+// neighbour's probe towards it says dead end. Linear in the cells.
+std::vector<std::uint8_t> blindCells(const stage::rowTable& grid);
+
+} // namespace check
