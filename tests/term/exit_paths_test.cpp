@@ -175,6 +175,21 @@ TEST(ExitPaths, EveryWayOutGivesTheTerminalBackAsItWasFound) {
          {},
          {},
          launch::start::alone},
+        {"the terminal taken for good while the game was stopped",
+         [](session& s) {
+             playing(s);
+             kill(s.pid(), SIGSTOP);
+             ASSERT_TRUE(s.orphan());
+             kill(s.pid(), SIGCONT);
+         },
+         exits(1),
+         "quorvex: cannot put the terminal into raw mode\n",
+         "",
+         CORRIDOR,
+         QUORVEX_GAME,
+         {},
+         {},
+         launch::start::alone},
         {"Ctrl+C, with SIGINT and SIGTSTP blocked and ignored by the parent",
          typed("\x03"),
          exits(255),
