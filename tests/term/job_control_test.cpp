@@ -87,12 +87,14 @@ void quit(session& s) {
 
 constexpr double HELD_SECONDS = 3;
 
-// The clock, held at `heldAt` tenths for HELD_SECONDS, shows once the view is
-// back no more than a short while of play further on, and then moves on.
+// The clock read `heldAt` tenths just before it was held for HELD_SECONDS:
+// the view drawn again shows it no more than a moment further on, and then
+// it moves on.
 void expectClockWentOnFrom(session& s, view& v, int heldAt, const char* after) {
+    ASSERT_TRUE(s.waitUntil([&] { return v.clock() >= 0; })) << "no clock " << after;
     const int back = v.clock();
     EXPECT_GE(back, heldAt) << "the clock went back " << after;
-    EXPECT_LT(back, heldAt + 15) << "the clock ran on " << after;
+    EXPECT_LT(back, heldAt + 10) << "the clock ran on " << after;
     EXPECT_TRUE(clockShows(s, v, back + 3)) << "the clock stands still " << after;
 }
 
@@ -116,18 +118,18 @@ TEST(JobControl, CtrlZGivesTheShellItsTerminalCookedAndFgTakesItBackRawWithTheCl
         view v(s);
         ASSERT_TRUE(s.waitFor("keys 0 last -1"));
         ASSERT_TRUE(clockShows(s, v, 5));
+        const int stoppedAt = v.clock();
         s.type("\x1a");
         ASSERT_TRUE(s.waitStopped()) << "Ctrl+Z did not stop the game";
         expectGivenBack(s, "while stopped");
-        const int stoppedAt = v.clock();
         s.readFor(HELD_SECONDS);
         s.fg();
         ASSERT_TRUE(s.waitUntil([&] { return s.alternateScreen() && raw(s.settings()); }))
             << "fg did not bring raw mode back";
         EXPECT_TRUE(s.cursorHidden());
+        expectClockWentOnFrom(s, v, stoppedAt, "after the stop");
         s.type("q");
         EXPECT_TRUE(rowShows(s, v, 12, "keys 1 last 113")) << "a key after fg did not come";
-        expectClockWentOnFrom(s, v, stoppedAt, "after the stop");
         quit(s);
     }
 }
@@ -143,17 +145,16 @@ TEST(JobControl, TheClockHoldsBehindTheSmallTerminalNoticeAndGoesOnAfter) {
     small.ws_col = 60;
     small.ws_row = 25;
     const std::size_t beforeNotice = s.output().size();
+    const int hiddenAt = v.clock();
     // The terminal tells the foreground of the new size.
     ioctl(s.terminal(), TIOCSWINSZ, &small);
     ASSERT_TRUE(s.waitFor("QUORVEX needs a terminal of 80x12", beforeNotice));
-    const int hiddenAt = v.clock();
     s.readFor(HELD_SECONDS);
     const std::size_t resumedAt = s.output().size();
     winsize large = small;
     large.ws_col = 80;
     ioctl(s.terminal(), TIOCSWINSZ, &large);
     ASSERT_TRUE(s.waitFor("QUORVEX terminal check", resumedAt));
-    ASSERT_TRUE(s.waitUntil([&] { return v.clock() >= 0; }));
     expectClockWentOnFrom(s, v, hiddenAt, "behind the notice");
     quit(s);
 }
