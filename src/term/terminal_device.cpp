@@ -314,7 +314,13 @@ bool terminalDevice::enterPlay() {
 bool terminalDevice::leavePlay(bool picture, bool wait) {
     if (inPlay) {
         inPlay = false;
-        makeRoom(LEAVE.size() + screenDiff::MOST_PER_DRAW);
+        const std::size_t need = LEAVE.size() + (picture ? screenDiff::MOST_PER_DRAW : 0);
+        if (bytes.room() < need && wait) {
+            send();
+        } else if (bytes.room() < need) {
+            // Drawing still waiting would be cleared away by the leave in any case.
+            bytes.discard();
+        }
         bytes.add(LEAVE);
         if (picture && shown != nullptr) {
             screen.picture(*shown);
