@@ -2,22 +2,20 @@
 
 #include "clock_math.h"
 #include "notice.h"
+#include "refusals.h"
 #include "scheduling.h"
 #include "signals.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace console {
@@ -37,34 +35,12 @@ constexpr std::string_view CANCEL = "\x18";
 // went away noticed, at least this often.
 constexpr std::int32_t READ_UNWATCHED_MS = 10;
 
-[[noreturn]] void refuse(std::string_view why) {
-    const std::string line = "quorvex: " + std::string(why) + "\n";
-    const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-    (void)ignored;
-    ::_exit(1);
-}
-
 bool localeIsUtf8() {
     const std::string before = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_CTYPE, "");
     const std::string codeset = nl_langinfo(CODESET);
     std::setlocale(LC_CTYPE, before.c_str());
     return codeset == "UTF-8" || codeset == "utf8";
-}
-
-bool openFor(int fd, int access) {
-    const int flags = fcntl(fd, F_GETFL);
-    return flags != -1 && ((flags & O_ACCMODE) == access || (flags & O_ACCMODE) == O_RDWR);
-}
-
-// The terminal behind a descriptor, also one opened as /dev/tty.
-unsigned terminalOf(int fd) {
-    unsigned dev = 0;
-    if (ioctl(fd, TIOCGDEV, &dev) == 0) {
-        return dev;
-    }
-    struct stat st {};
-    return fstat(fd, &st) == 0 ? static_cast<unsigned>(st.st_rdev) : 0;
 }
 
 constexpr const char* NO_RAW_MODE = "cannot put the terminal into raw mode";
@@ -85,29 +61,9 @@ std::terminate_handler terminateBefore = nullptr;
 
 terminalDevice::terminalDevice(int in, int out) : in(in), out(out), modes(in, out) {}
 
-void terminalDevice::refuseDumbTerminal() const {
-    const char* term = std::getenv("TERM");
-    const bool unset = term == nullptr || *term == '\0';
-    if (unset || std::string_view(term) == "dumb") {
-        refuse((unset ? std::string("TERM is not set") : "TERM is " + std::string(term)) +
-               ", and the game needs a terminal that can move the cursor");
-    }
-}
-
 void terminalDevice::open() {
-    if (!isatty(in) || !isatty(out)) {
-        refuse("standard input and output must be a terminal");
-    }
-    if (!openFor(in, O_RDONLY)) {
-        refuse("standard input is not open for reading");
-    }
-    if (!openFor(out, O_WRONLY)) {
-        refuse("standard output is not open for writing");
-    }
-    // Only the input's settings are changed: output to another terminal would
-    // go through that one's output processing.
-    if (terminalOf(in) != terminalOf(out)) {
-        refuse("standard input and output must be the same terminal");
+    if (const char* why = descriptorFault(in, out)) {
+        refuse(why);
     }
     if (!modes.save()) {
         refuse("cannot read the terminal's settings");

@@ -21,11 +21,6 @@ class terminalDevice final : public device {
   public:
     terminalDevice(int in, int out);
 
-    // Ends the program with status 1 and a line on standard error when TERM
-    // names no terminal that can move the cursor. Called before the game
-    // reads anything.
-    void refuseDumbTerminal() const;
-
     void open() override;
     std::int32_t clock() override;
     std::time_t calendar() override { return std::time(nullptr); }

@@ -3,11 +3,13 @@
 // shows on its status row what keys reached it and what the clock says, so a
 // test driving a real terminal can see the effect of every key and signal.
 #include "console.h"
+#include "refusals.h"
 #include "terminal_device.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -48,8 +50,10 @@ void drawPicture() {
 } // namespace
 
 int main() {
+    if (const auto why = console::terminalTypeFault(std::getenv("TERM"))) {
+        console::refuse(*why);
+    }
     console::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
-    terminal.refuseDumbTerminal();
     console::useDevice(&terminal);
     drawPicture();
     int keys = 0;
