@@ -401,13 +401,15 @@ double perSecond(std::int64_t n, const report& r) {
     return static_cast<double>(n) / (static_cast<double>(r.playNs) / 1e9);
 }
 
-void passFigures(const char* what, const totals& t) {
+// A pass on the terminal follows a wake-up from a rest, and its time outside
+// the rest takes in the system calls around it; one on the virtual console on
+// the real clock never rests.
+void passFigures(const char* what, const totals& t, const char* target) {
     const report& r = t.r;
-    // A pass rests when it finds nothing to do; its work is the time it does not.
     figure(what,
            fmt("%.0f ns/pass",
                static_cast<double>(r.playNs - r.restNs) / static_cast<double>(r.passes)),
-           "target <= 1000 ns (terminal), rests left out");
+           target);
     figure("  passes, games, seconds of play",
            fmt("%.0f", static_cast<double>(r.passes)) + ", " + std::to_string(t.games) + ", " +
                fmt("%.1f s", static_cast<double>(r.playNs) / 1e9),
@@ -419,7 +421,8 @@ void mainLoop(const options& o, const stageDir& stage1) {
     const totals term = playFor(o.passSeconds, [&](std::time_t seed, std::int64_t leftMs) {
         return onTerminal(stage1.dir, false, seed, leftMs);
     });
-    passFigures("(a) terminal device on a pty read continuously", term);
+    passFigures("(a) terminal device on a pty read continuously", term,
+                "rests left out; CPU: see (7)");
     figure("  read/poll calls per kbhit, mean",
            fmt("%.3f", static_cast<double>(term.r.kbhitCalls) / static_cast<double>(term.r.passes)),
            "target <= 1");
@@ -430,7 +433,7 @@ void mainLoop(const options& o, const stageDir& stage1) {
     const totals virt = playFor(o.passSeconds, [&](std::time_t seed, std::int64_t leftMs) {
         return onVirtual(stage1.dir, seed, leftMs);
     });
-    passFigures("(b) virtual device", virt);
+    passFigures("(b) virtual device, never resting", virt, "");
     figure("  passes that allocated (no stage change)", std::to_string(virt.r.passesAllocating),
            "target 0");
 }
@@ -692,6 +695,7 @@ std::string tmux(const std::string& socket, const std::vector<std::string>& args
     for (const std::string& a : args) {
         command += " '" + a + "'";
     }
+    command += " 2>&1";
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
         char buf[256];
@@ -729,10 +733,16 @@ outsideFigures lookFromOutside(pid_t pid) {
 // The real program in an 80x25 tmux pane, played by the script as a player
 // would type it, measured from outside over its play.
 void inTmux(const options& o, const stageDir& stage1) {
-    const std::string socket = "quorvex-bench-" + std::to_string(getpid());
-    tmux(socket, {"new-session", "-d", "-x", "80", "-y", "25", "-c", stage1.dir.string(), o.game});
+    const std::string socket =
+        "quorvex-bench-" + std::to_string(getpid()) + "-" + std::to_string(monoNs());
+    const std::string said = tmux(
+        socket, {"new-session", "-d", "-x", "80", "-y", "25", "-c", stage1.dir.string(), o.game});
     const auto pid =
         static_cast<pid_t>(std::atoi(tmux(socket, {"display", "-p", "#{pane_pid}"}).c_str()));
+    if (pid <= 0) {
+        std::printf("\n(8) tmux did not start the game: %s\n", said.c_str());
+        return;
+    }
     const auto playMs = static_cast<std::int64_t>(o.playSeconds * 1000);
     const std::vector<keyPress> keys = script(playMs);
     // The first picture is up well within the first key's time.
