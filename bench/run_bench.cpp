@@ -422,7 +422,7 @@ void mainLoop(const options& o, const stageDir& stage1) {
         return onTerminal(stage1.dir, false, seed, leftMs);
     });
     passFigures("(a) terminal device on a pty read continuously", term,
-                "rests left out; CPU: see (7)");
+                "rests left out; CPU: see (9)");
     figure("  read/poll calls per kbhit, mean",
            fmt("%.3f", static_cast<double>(term.r.kbhitCalls) / static_cast<double>(term.r.passes)),
            "target <= 1");
@@ -498,7 +498,7 @@ void paced(const options& o, const stageDir& stage1) {
     figure("  key byte sent to its key in the queue, p99", fmt("%.0f us", quantile(t.keyUs, 0.99)),
            "target <= 1000 us");
 
-    heading("(7) Resting between passes, over the same run (pty)");
+    heading("(9) Resting between passes, over the same run (pty)");
     std::int64_t moves = 0;
     for (const lateness& l : r.late) {
         moves += l.moves;
@@ -657,7 +657,7 @@ pasteResult pasteAndQuit(const std::string& program, const fs::path& dir, std::s
 }
 
 void paste(const options& o) {
-    heading("(7) A paste into a game where nothing moves, then Escape (the real program, a pty)");
+    heading("(10) A paste into a game where nothing moves, then Escape (the real program, a pty)");
     // Every cell walled in on its own: nothing can move or be hit, whatever is typed.
     std::string maze = "23 79\n";
     for (int r = 0; r < 23; ++r) {
