@@ -23,7 +23,7 @@ std::int32_t virtualDevice::clock() {
 }
 
 void virtualDevice::pump(keyQueue& keys) {
-    while (nextKey < script.size() && script[nextKey].at <= now) {
+    while (nextKey < script.size() && clockSince(now, script[nextKey].at) >= 0) {
         keys.push(script[nextKey].code);
         ++nextKey;
     }

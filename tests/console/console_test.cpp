@@ -179,13 +179,14 @@ TEST_F(ConsoleTest, DeviceOpensAtTheFirstOutputOrKeyCallOnly) {
 TEST_F(ConsoleTest, DrawingReachesTheDeviceAtTheKeyTestOrAfterAMillisecondOfReadings) {
     struct Case {
         const char* name;
-        // w: draw a cell, b: ring the bell, c: read the clock, +: clock on by 1 ms,
+        // w: draw a cell, l: clear, b: ring the bell, c: read the clock, +: clock on by 1 ms,
         // k: kbhit, g: getch, x: exit.
         const char* steps;
         int presents;
     };
     const Case cases[] = {
         {"a key test hands drawing over", "wk", 1},
+        {"a clear is drawing too", "lk", 1},
         {"so does reading a key", "wg", 1},
         {"so does exit", "wx", 1},
         {"nothing drawn, nothing handed over", "ck+c++ck", 0},
@@ -208,6 +209,9 @@ TEST_F(ConsoleTest, DrawingReachesTheDeviceAtTheKeyTestOrAfterAMillisecondOfRead
             switch (*step) {
             case 'w':
                 write("#");
+                break;
+            case 'l':
+                console::clrscr();
                 break;
             case 'b':
                 write("\a");

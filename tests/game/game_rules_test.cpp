@@ -32,11 +32,15 @@ struct meeting {
 const meeting meetings[] = {
     {"the ship steps onto a living alien", 'S', 0, "L", 2, "1", 'A', 20},
     {"the ship on two aliens kills only the first", 'S', 0, "LL", 2, "10", 'A', 20},
+    {"the ship steps onto the stage's last alien", 'S', 0, "KKKKL", 2, "11111", 'A', 20},
     {"an invincible ship passes an alien by", 'S', 4, "L", 3, "0", 'S', 3},
+    {"on its last tick of invincibility the ship, hidden, passes an alien by", 'S', 1, "L", 3, "0",
+     'A', 0},
     {"a killed alien is no obstacle", 'S', 0, "K", 3, "1", 'S', 0},
     {"a resting ship is hit once invincibility has run out", 'R', 0, "L", 2, "1", ' ', 20},
     {"an alien steps onto the ship", 'A', 0, "", 2, "1", 'S', 20},
     {"an alien steps over an invincible ship", 'A', 3, "", 3, "0", 'A', 3},
+    {"an alien steps over a ship with one tick of invincibility left", 'A', 1, "", 3, "0", 'A', 1},
 };
 
 TEST_F(collisions, ShipAndAliensMeetFromEitherSide) {
@@ -108,6 +112,7 @@ struct shot {
 
 const shot shots[] = {
     {"a bullet kills every living alien on its cell", "LL", 0, 2, 3, true},
+    {"the stage's last alien", "KKKKL", 0, 1, 3, true},
     {"killed aliens let a bullet fly on", "K", 0, 0, 3, false},
     {"nothing there: the bullet flies on", "", 5, 5, 3, false},
     {"the thirtieth point is worth a life", "L", 29, 30, 4, true},
@@ -317,32 +322,38 @@ const ending endings[] = {
     {"lost", 0, "", {1000, 1000, 1000, 1000}},
     {"a waiting key cuts one pause short", 0, "k", {1000, 0, 1000, 1000}},
     {"waiting keys cut every pause but the first", 1, "abcd", {1000, 0, 0, 0}},
+    {"Escape cuts a pause short and does not end the credits", 0, "\x1b", {1000, 0, 1000, 1000}},
 };
 
 TEST_F(stages, TheEndScreenComesLineByLine) {
-    for (const ending& e : endings) {
-        SCOPED_TRACE(e.name);
-        restart();
-        writeStage(1, room);
-        gameCls g(gameCls::setUpOnly);
-        dev.scriptKeys(0, e.keys);
-        // When each number of rows in use was first seen at a key test.
-        std::map<int, std::int32_t> seen;
-        dev.onPump = [&] { seen.emplace(console::view().rowsInUse(), dev.clock()); };
-        const std::int32_t start = dev.clock();
-        std::int32_t end = 0;
-        try {
-            g.endGame(e.won);
-        } catch (const console::exitCalled& x) {
-            end = dev.clock();
-            EXPECT_EQ(x.status, 0);
-        }
-        dev.onPump = nullptr;
-        EXPECT_EQ(dev.screen(), endScreen(e.won ? "Congradulations!" : "Game Over"));
-        ASSERT_EQ(seen.size(), 3u);
-        const std::int32_t times[5] = {start, seen[1], seen[3], seen[5], end};
-        for (int p = 0; p < 4; ++p) {
-            EXPECT_NEAR(times[p + 1] - times[p], e.pauses[p], 5) << "pause " << p;
+    // A clock that moves only while the game waits shows the pauses exactly;
+    // one that moves at every reading, within the time the readings take.
+    for (const std::int32_t step : {0, 1}) {
+        for (const ending& e : endings) {
+            SCOPED_TRACE(std::string(e.name) + ", clock step " + std::to_string(step));
+            restart();
+            dev.stepPerRead = step;
+            writeStage(1, room);
+            gameCls g(gameCls::setUpOnly);
+            dev.scriptKeys(0, e.keys);
+            // When each number of rows in use was first seen at a key test.
+            std::map<int, std::int32_t> seen;
+            dev.onPump = [&] { seen.emplace(console::view().rowsInUse(), dev.clock()); };
+            const std::int32_t start = dev.clock();
+            std::int32_t end = 0;
+            try {
+                g.endGame(e.won);
+            } catch (const console::exitCalled& x) {
+                end = dev.clock();
+                EXPECT_EQ(x.status, 0);
+            }
+            dev.onPump = nullptr;
+            EXPECT_EQ(dev.screen(), endScreen(e.won ? "Congradulations!" : "Game Over"));
+            ASSERT_EQ(seen.size(), 3u);
+            const std::int32_t times[5] = {start, seen[1], seen[3], seen[5], end};
+            for (int p = 0; p < 4; ++p) {
+                EXPECT_NEAR(times[p + 1] - times[p], e.pauses[p], 5 * step) << "pause " << p;
+            }
         }
     }
 }

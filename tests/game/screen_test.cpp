@@ -186,6 +186,32 @@ TEST_F(screenTest, RefusesFilesItCannotPlay) {
     }
 }
 
+TEST_F(screenTest, TakesTheLargestMazesTheLimitsAllow) {
+    struct size {
+        const char* what;
+        int rows, cols;
+    };
+    const size sizes[] = {
+        {"row strings of exactly the limit", 256, 1022},
+        {"the most rows", 32767, 6},
+        {"the most columns", 7, 32767},
+    };
+    for (const size& c : sizes) {
+        SCOPED_TRACE(c.what);
+        dev.install();
+        std::string text = std::to_string(c.rows) + " " + std::to_string(c.cols) + "\n";
+        for (int y = 0; y < c.rows; ++y) {
+            text += std::string(static_cast<std::size_t>(c.cols) - 1, '#') + (y == 0 ? " " : "#");
+            text += "\n";
+        }
+        writeFile("stage_1.txt", text);
+        const screenCls scrn;
+        EXPECT_EQ(scrn.scRows, c.rows);
+        EXPECT_EQ(scrn.scCols, c.cols);
+        EXPECT_EQ(scrn.onWall(c.cols - 1, 0), 0);
+    }
+}
+
 TEST_F(screenTest, RefusalAtALaterStageNamesItsFileAndKeepsTheGrid) {
     writeFile("stage_1.txt", "1 3\n# #\n");
     writeFile("stage_3.txt", "2 2\n##\n##\n");
