@@ -33,8 +33,7 @@ bring_back() {
     tmx send-keys -t e2e -l 'fg'
     note_exit
     tmx send-keys -t e2e Enter
-    wait_format '#{alternate_on}' 1
-    wait_for 'Lives = 3; Score = 0; Stage = 1'
+    wait_game
     tmx send-keys -t e2e Escape
     expect_exit 0
 }
@@ -50,7 +49,7 @@ bring_back
 
 # Ctrl+Z, then bg: it runs on only to stop again for the terminal.
 run alone
-wait_for 'Lives = 3; Score = 0; Stage = 1'
+wait_game
 pid=$(program_pid)
 tmx send-keys -t e2e C-z
 wait_format '#{alternate_on}' 0
@@ -63,7 +62,7 @@ bring_back
 
 # Stopped by a signal it cannot catch, then bg and fg.
 run alone
-wait_for 'Lives = 3; Score = 0; Stage = 1'
+wait_game
 pid=$(program_pid)
 kill -STOP "$pid"
 wait_stopped "$pid"

@@ -56,7 +56,8 @@ check() {
             fail "$where: row $((first + i)) shows '${rows[first - 1 + i]}', expected '${maze[i]}'"
         [[ $(grep -cxF -- "${maze[i]}" <<<"$shown") == 1 ]] || fail "$where: maze row $((i + 1)) shown more than once"
     done
-    [[ ${rows[first - 1 + ${#maze[@]}]} == "Lives = 3; Score = 0; Stage = 1" ]] ||
+    # An alien placed on the ship may have cost a life by the time Escape came.
+    [[ ${rows[first - 1 + ${#maze[@]}]} =~ ^Lives\ =\ [0-9]+\;\ Score\ =\ 0\;\ Stage\ =\ 1$ ]] ||
         fail "$where: the status line is '${rows[first - 1 + ${#maze[@]}]}'"
     [[ ${rows[first + ${#maze[@]}]} == '$' ]] || fail "$where: no prompt under the picture: '${rows[first + ${#maze[@]}]}'"
 }
@@ -88,7 +89,7 @@ for terminal in tmux:on tmux:off screen:off screen:on; do
         [[ $(cat "$WORK/size") == "${size#*x} ${size%x*}" ]] || fail "$where: the terminal is $(cat "$WORK/size")"
         rm -f "$WORK/size"
         run
-        wait_for 'Lives = 3; Score = 0; Stage = 1'
+        wait_match 'Lives = [0-9]+; Score = 0; Stage = 1'
         tmx send-keys -t e2e Escape
         wait_status || fail "$where: the game did not end"
         [[ $(cat "$WORK/status") == 0 ]] || fail "$where: status $(cat "$WORK/status")"
