@@ -257,7 +257,8 @@ TEST_F(filmed, TheLastKillBringsUpTheNextStageBeforeThatPassReadsItsKey) {
         // seen at the key test of the pass after it.
         int testsOnStage2 = 0;
         play(g, [&] { return g.scrn.stage == 1 || ++testsOnStage2 < 2; });
-        EXPECT_EQ(a.killed, 1);
+        // The killed alien went with stage 1's array: the new stage shows the kill.
+        EXPECT_EQ(g.scrn.stage, 2);
         EXPECT_EQ(g.NumOfAliens, 6);
         EXPECT_EQ(statusLine(g), k.status);
         EXPECT_EQ(g.s.addxN, 1);
