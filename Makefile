@@ -51,7 +51,7 @@ bench:
 	cmake --build $(BENCH) -j $(JOBS) --target quorvex quorvex_micro quorvex_runs quorvex_check_bench
 	@echo '(5) Micro figures: one call each, median of 3 runs (no targets)'
 	$(BENCH)/bench/quorvex_micro --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
-	@echo '(7) quorvex-check on one file, median of 3 runs (target: under 5 ms for the largest maze the game plays)'
+	@echo '(11) quorvex-check on one file, median of 3 runs (target: under 5 ms for the largest maze the game plays)'
 	$(BENCH)/bench/quorvex_check_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 	$(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages
 	@echo 'Again on two cores, each with a busy process beside the game'

@@ -401,13 +401,15 @@ double perSecond(std::int64_t n, const report& r) {
     return static_cast<double>(n) / (static_cast<double>(r.playNs) / 1e9);
 }
 
-void passFigures(const char* what, const totals& t) {
+// A pass on the terminal follows a wake-up from a rest, and its time outside
+// the rest takes in the system calls around it; one on the virtual console on
+// the real clock never rests.
+void passFigures(const char* what, const totals& t, const char* target) {
     const report& r = t.r;
-    // A pass rests when it finds nothing to do; its work is the time it does not.
     figure(what,
            fmt("%.0f ns/pass",
                static_cast<double>(r.playNs - r.restNs) / static_cast<double>(r.passes)),
-           "target <= 1000 ns (terminal), rests left out");
+           target);
     figure("  passes, games, seconds of play",
            fmt("%.0f", static_cast<double>(r.passes)) + ", " + std::to_string(t.games) + ", " +
                fmt("%.1f s", static_cast<double>(r.playNs) / 1e9),
@@ -419,7 +421,8 @@ void mainLoop(const options& o, const stageDir& stage1) {
     const totals term = playFor(o.passSeconds, [&](std::time_t seed, std::int64_t leftMs) {
         return onTerminal(stage1.dir, false, seed, leftMs);
     });
-    passFigures("(a) terminal device on a pty read continuously", term);
+    passFigures("(a) terminal device on a pty read continuously", term,
+                "rests left out; CPU: see (9)");
     figure("  read/poll calls per kbhit, mean",
            fmt("%.3f", static_cast<double>(term.r.kbhitCalls) / static_cast<double>(term.r.passes)),
            "target <= 1");
@@ -430,7 +433,7 @@ void mainLoop(const options& o, const stageDir& stage1) {
     const totals virt = playFor(o.passSeconds, [&](std::time_t seed, std::int64_t leftMs) {
         return onVirtual(stage1.dir, seed, leftMs);
     });
-    passFigures("(b) virtual device", virt);
+    passFigures("(b) virtual device, never resting", virt, "");
     figure("  passes that allocated (no stage change)", std::to_string(virt.r.passesAllocating),
            "target 0");
 }
@@ -495,7 +498,7 @@ void paced(const options& o, const stageDir& stage1) {
     figure("  key byte sent to its key in the queue, p99", fmt("%.0f us", quantile(t.keyUs, 0.99)),
            "target <= 1000 us");
 
-    heading("(7) Resting between passes, over the same run (pty)");
+    heading("(9) Resting between passes, over the same run (pty)");
     std::int64_t moves = 0;
     for (const lateness& l : r.late) {
         moves += l.moves;
@@ -557,6 +560,133 @@ void starts(const options& o, const stageDir& stage1, const stageDir& stage9) {
     }
 }
 
+// ---- A big paste ------------------------------------------------------------------
+
+struct pasteResult {
+    // From the first byte of the paste written to the process ended after the
+    // Escape that follows it, and from its last byte taken by the terminal.
+    double wholeMs = -1;
+    double afterLastMs = -1;
+    long peakRssKb = 0;
+};
+
+// A plain reader, for comparison: raw mode, reads until it sees an Escape.
+[[noreturn]] void plainReader() {
+    termios raw{};
+    tcgetattr(STDIN_FILENO, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    (void)::write(STDOUT_FILENO, "ready", 5);
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0 || std::memchr(buf, ESC, static_cast<std::size_t>(n)) != nullptr) {
+            _exit(0);
+        }
+    }
+}
+
+// Pastes `bytes` of text into the program (or the plain reader, with no
+// program), as a terminal emulator hands on a paste: as fast as the
+// terminal takes it, reading what the program draws meanwhile; then Escape.
+pasteResult pasteAndQuit(const std::string& program, const fs::path& dir, std::size_t bytes) {
+    int master = -1;
+    const pid_t pid = forkOnTerminal(master);
+    if (pid == 0) {
+        if (program.empty()) {
+            plainReader();
+        }
+        if (chdir(dir.c_str()) == 0) {
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    // Made after the fork, so that the game's peak memory is its own.
+    std::string text;
+    const std::string line = "the quick brown fox jumps over the lazy dog, 1998 wasd 8426\r";
+    while (text.size() < bytes) {
+        text += line;
+    }
+    text.resize(bytes);
+    text += ESC;
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    std::string shown;
+    char buf[65536];
+    const char* ready = program.empty() ? "ready" : "Stage = 1";
+    pasteResult out;
+    std::int64_t start = 0;
+    std::int64_t lastTaken = 0;
+    std::size_t written = 0;
+    for (;;) {
+        if (start == 0 && shown.find(ready) != std::string::npos) {
+            start = monoNs();
+        }
+        if (start != 0 && written < text.size()) {
+            const ssize_t n = ::write(master, text.data() + written, text.size() - written);
+            if (n > 0) {
+                written += static_cast<std::size_t>(n);
+                if (written + 1 >= text.size() && lastTaken == 0) {
+                    lastTaken = monoNs();
+                }
+            }
+        }
+        pollfd io{master, static_cast<short>(POLLIN | (written < text.size() ? POLLOUT : 0)), 0};
+        if (::poll(&io, 1, 5) <= 0) {
+            continue;
+        }
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n < 0 && errno == EAGAIN) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        if (start == 0) {
+            shown.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    const std::int64_t end = monoNs();
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    ::close(master);
+    out.wholeMs = ms(end - start);
+    out.afterLastMs = ms(end - lastTaken);
+    out.peakRssKb = usage.ru_maxrss;
+    return out;
+}
+
+void paste(const options& o) {
+    heading("(10) A paste into a game where nothing moves, then Escape (the real program, a pty)");
+    // Every cell walled in on its own: nothing can move or be hit, whatever is typed.
+    std::string maze = "23 79\n";
+    for (int r = 0; r < 23; ++r) {
+        for (int c = 0; c < 79; ++c) {
+            maze += r % 2 == 1 && c % 2 == 1 ? ' ' : '#';
+        }
+        maze += '\n';
+    }
+    std::string pattern = (fs::temp_directory_path() / "quorvex_paste_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return;
+    }
+    const fs::path dir = pattern;
+    std::ofstream(dir / "stage_1.txt") << maze;
+    for (const std::size_t mb : {1, 10}) {
+        const pasteResult game = pasteAndQuit(o.game, dir, mb << 20);
+        const pasteResult plain = pasteAndQuit("", dir, mb << 20);
+        std::printf("  %zu MB:\n", mb);
+        figure("last byte taken by the terminal to the process ended",
+               fmt("%.0f ms", game.afterLastMs), "target < 500 ms (10 MB)");
+        figure("  the whole paste, first byte to process ended", fmt("%.0f ms", game.wholeMs), "");
+        figure("  the same for a plain reader", fmt("%.0f ms", plain.wholeMs), "");
+        figure("  peak RSS of the game",
+               fmt("%.2f MiB", static_cast<double>(game.peakRssKb) / 1024),
+               "flat: as for a start and Escape (6)");
+    }
+    fs::remove_all(dir);
+}
+
 // ---- From outside, in tmux ------------------------------------------------------
 
 // Runs tmux on its own server with the arguments; returns what it printed.
@@ -565,6 +695,7 @@ std::string tmux(const std::string& socket, const std::vector<std::string>& args
     for (const std::string& a : args) {
         command += " '" + a + "'";
     }
+    command += " 2>&1";
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
         char buf[256];
@@ -602,10 +733,16 @@ outsideFigures lookFromOutside(pid_t pid) {
 // The real program in an 80x25 tmux pane, played by the script as a player
 // would type it, measured from outside over its play.
 void inTmux(const options& o, const stageDir& stage1) {
-    const std::string socket = "quorvex-bench-" + std::to_string(getpid());
-    tmux(socket, {"new-session", "-d", "-x", "80", "-y", "25", "-c", stage1.dir.string(), o.game});
+    const std::string socket =
+        "quorvex-bench-" + std::to_string(getpid()) + "-" + std::to_string(monoNs());
+    const std::string said = tmux(
+        socket, {"new-session", "-d", "-x", "80", "-y", "25", "-c", stage1.dir.string(), o.game});
     const auto pid =
         static_cast<pid_t>(std::atoi(tmux(socket, {"display", "-p", "#{pane_pid}"}).c_str()));
+    if (pid <= 0) {
+        std::printf("\n(8) tmux did not start the game: %s\n", said.c_str());
+        return;
+    }
     const auto playMs = static_cast<std::int64_t>(o.playSeconds * 1000);
     const std::vector<keyPress> keys = script(playMs);
     // The first picture is up well within the first key's time.
@@ -713,7 +850,7 @@ int main(int argc, char** argv) {
     if (o.game.empty()) {
         std::fprintf(stderr,
                      "usage: %s --game PROGRAM [--stages DIR] [--play S] [--pass S] [--starts N]"
-                     " [--load N] [--only pass|paced|starts|stages|tmux]\n",
+                     " [--load N] [--only pass|paced|starts|paste|stages|tmux]\n",
                      argv[0]);
         return 2;
     }
@@ -740,6 +877,9 @@ int main(int argc, char** argv) {
     }
     if (wanted("starts")) {
         starts(o, stage1, stage9);
+    }
+    if (wanted("paste")) {
+        paste(o);
     }
     stopLoad(load);
     if (wanted("stages")) {

@@ -6,7 +6,8 @@
 // clears, glyphs of the glyph table and the bell, never a byte taken raw from
 // the game's output, and it must leave the terminal showing the view. Keys
 // must be character codes only, and Escape must come out exactly once for
-// every Escape typed on its own, never for one inside a sequence.
+// every Escape key typed (a lone one, or one of a run), never for the Alt of
+// a key or the start of a sequence.
 #include "being.h"
 #include "console.h"
 #include "glyphs.h"
@@ -62,30 +63,41 @@ class script {
     std::size_t at = 0;
 };
 
-// What the decoder must make of the bytes typed, told from their timing
-// alone: an Escape that does not follow another Escape counts once nothing
-// follows it within the grace, and after a pause a character is read as itself.
+// What the decoder must make of the bytes typed, told from their timing and
+// the byte after each run of Escapes alone: every Escape of a run counts but
+// the Alt prefixes of the byte that ends it, and after a pause a character is
+// read as itself.
 class keyModel {
   public:
     void fed(unsigned char b, std::int32_t now) {
         decide(now);
         const bool afterPause = !typedAny || settled;
-        armed = b == ESC && !(lastWasEscape && !afterPause);
         if (afterPause && b >= 0x20 && b < 0x7F) {
             mustShow.push_back(b);
         }
-        lastWasEscape = b == ESC;
+        if (b == ESC) {
+            // Of three in a row the first is a key whatever follows.
+            if (run == 2) {
+                ++due;
+            } else {
+                ++run;
+            }
+        } else if (run > 0) {
+            // The last Escape of a run is the Alt of the byte after it, and so
+            // is the one before it when that byte opens a cursor key's sequence.
+            due += run - ((b == '[' || b == 'O') && run >= 2 ? 2 : 1);
+            run = 0;
+        }
         lastAt = now;
         typedAny = true;
         settled = false;
     }
-    // The decoder looks at the clock: what waited the whole grace is decided.
+    // The decoder looks at the clock: what waited the whole grace is decided,
+    // and every Escape of a run that nothing followed is a key.
     void decide(std::int32_t now) {
         if (typedAny && console::clockSince(now, lastAt) >= GRACE) {
-            if (armed) {
-                ++due;
-                armed = false;
-            }
+            due += run;
+            run = 0;
             settled = true;
         }
     }
@@ -97,8 +109,8 @@ class keyModel {
   private:
     bool typedAny = false;
     bool settled = false;
-    bool lastWasEscape = false;
-    bool armed = false;
+    // Escape bytes in a row, the last bytes typed, not yet told keys: at most two.
+    int run = 0;
     std::int32_t lastAt = 0;
 };
 
@@ -225,7 +237,7 @@ void readKeys(fuzzDevice& dev, std::vector<int>& codes, int& escapes) {
     }
     if (escapes != dev.model.due) {
         fault("Escape came out " + std::to_string(escapes) + " times for " +
-              std::to_string(dev.model.due) + " typed on its own");
+              std::to_string(dev.model.due) + " typed as keys");
     }
 }
 

@@ -50,8 +50,10 @@ void keyDecoder::feed(unsigned char byte, std::int32_t now, keyQueue& out) {
         ground(byte, out);
         break;
     case mode::escape:
-    case mode::altEscape:
         afterEscape(byte, out);
+        break;
+    case mode::altEscape:
+        afterEscapes(byte, out);
         break;
     case mode::csi:
     case mode::ss3:
@@ -70,9 +72,10 @@ void keyDecoder::decidePending(std::int32_t now, keyQueue& out) {
     if (!pending() || clockSince(now, lastByte) < GRACE_MS) {
         return;
     }
-    // Nothing followed: an Escape on its own is the key; any other unfinished
+    // Nothing followed: the Escapes pending are keys; any other unfinished
     // sequence is dropped so that the next byte is read as a key again.
-    if (state == mode::escape) {
+    const int escapes = state == mode::escape ? 1 : (state == mode::altEscape ? 2 : 0);
+    for (int i = 0; i < escapes; ++i) {
         out.push(ESC);
     }
     state = mode::ground;
@@ -129,7 +132,6 @@ void keyDecoder::afterEscape(unsigned char byte, keyQueue& out) {
         state = mode::string;
         continuations = 0;
     } else if (byte == ESC) {
-        // Alt+Escape, or Alt held with a key that sends a sequence of its own.
         state = mode::altEscape;
     } else if (byte >= 0x80) {
         // Alt with a non-ASCII key: the prefix goes, the character is read on.
@@ -138,6 +140,19 @@ void keyDecoder::afterEscape(unsigned char byte, keyQueue& out) {
     } else {
         // Alt+key.
         state = mode::ground;
+    }
+}
+
+// Two Escapes are pending: only a sequence makes the first of them Alt.
+void keyDecoder::afterEscapes(unsigned char byte, keyQueue& out) {
+    if (byte == '[') {
+        state = mode::csi;
+    } else if (byte == 'O') {
+        state = mode::ss3;
+    } else {
+        out.push(ESC);
+        state = mode::escape;
+        afterEscape(byte, out);
     }
 }
 

@@ -5,7 +5,10 @@
 // pasted control strings) is swallowed whole, so that no such key can ever
 // look like the Escape that quits. A lone Escape is told from the start of a
 // sequence by time alone: it counts once no further byte has followed within
-// GRACE_MS. The decoder does no I/O; it is fed bytes with clock readings.
+// GRACE_MS. Every Escape of a run counts, however fast they come, except the
+// one just before a cursor or function key's sequence: that is the Alt held
+// with the key (ESC ESC [ A is Alt+Up). The decoder does no I/O; it is fed
+// bytes with clock readings.
 #pragma once
 
 #include "key_queue.h"
@@ -34,7 +37,7 @@ class keyDecoder {
     enum class mode {
         ground,
         escape,    // after ESC
-        altEscape, // after ESC ESC: Alt+Escape or the head of an Alt+key sequence
+        altEscape, // after ESC ESC: two Escapes, or Alt with a key that sends a sequence
         csi,       // ESC [ or 0x9B
         ss3,       // ESC O or 0x8F
         string,    // OSC, DCS, APC, PM, SOS up to BEL or ST
@@ -43,6 +46,7 @@ class keyDecoder {
 
     void ground(unsigned char byte, keyQueue& out);
     void afterEscape(unsigned char byte, keyQueue& out);
+    void afterEscapes(unsigned char byte, keyQueue& out);
     void inSequence(unsigned char byte, keyQueue& out);
     void inString(unsigned char byte);
     void inCharacter(unsigned char byte, keyQueue& out);

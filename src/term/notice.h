@@ -6,7 +6,8 @@
 namespace console {
 
 // The notice for a terminal of cols x rows that needs needRows rows of 80
-// columns, as lines separated by CR LF.
+// columns, as lines of at most cols columns separated by CR LF: the
+// terminal never wraps it in the middle of a word.
 std::string smallTerminalNotice(int needRows, int cols, int rows, bool utf8);
 
 } // namespace console

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <iterator>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,12 +9,13 @@
 namespace console::signals {
 namespace {
 
-volatile std::sig_atomic_t quitFlag = 0;
+volatile std::sig_atomic_t endFlag = 0;
 volatile std::sig_atomic_t stopFlag = 0;
 volatile std::sig_atomic_t continuedFlag = 0;
 volatile std::sig_atomic_t resizedFlag = 0;
 // Both ends never wait: a full pipe already wakes the rest.
 int wakePipe[2] = {-1, -1};
+void (*faultGiveBack)() = nullptr;
 
 void wake() {
     const int saved = errno;
@@ -25,15 +25,20 @@ void wake() {
     errno = saved;
 }
 
-extern "C" void onQuit(int) {
-    quitFlag = 1;
+extern "C" void onEnd(int sig) {
+    if (endFlag == 0) {
+        endFlag = sig;
+    }
     wake();
 }
 extern "C" void onStop(int) {
     stopFlag = 1;
     wake();
 }
+// A continue undoes any stop that came before it, handled or not: the last
+// of a burst of stops and continues decides.
 extern "C" void onContinue(int) {
+    stopFlag = 0;
     continuedFlag = 1;
     wake();
 }
@@ -42,19 +47,66 @@ extern "C" void onResize(int) {
     wake();
 }
 
+struct sigaction before[NSIG];
+bool replaced[NSIG] = {};
+sigset_t maskBefore;
+
+// The program cannot go on: the terminal is given back here and now, then the
+// signal does what it did before, with this handler out of the way.
+extern "C" void onFault(int sig) {
+    if (faultGiveBack != nullptr) {
+        faultGiveBack();
+    }
+    sigaction(sig, &before[sig], nullptr);
+    replaced[sig] = false;
+    // Delivered as the handler returns; a fault in the code comes again then anyway.
+    std::raise(sig);
+}
+
 struct handled {
     int sig;
     void (*handler)(int);
 };
 
-// System calls are left interrupted, so that a write to a terminal that
-// stopped reading gives way to the signal to quit.
-const handled HANDLED[] = {
-    {SIGINT, onQuit},  {SIGQUIT, onQuit},     {SIGTERM, onQuit},    {SIGHUP, onQuit},
-    {SIGTSTP, onStop}, {SIGCONT, onContinue}, {SIGWINCH, onResize}, {SIGPIPE, SIG_IGN},
+// What the game relies on, set whatever it inherited. System calls are left
+// interrupted, so that a write to a terminal that stopped reading gives way
+// to the signal to quit.
+const handled RELIED_ON[] = {
+    {SIGINT, onEnd},    {SIGQUIT, onEnd},      {SIGTERM, onEnd},     {SIGHUP, onEnd},
+    {SIGTSTP, onStop},  {SIGCONT, onContinue}, {SIGWINCH, onResize}, {SIGPIPE, SIG_IGN},
+    {SIGTTOU, SIG_DFL}, {SIGTTIN, SIG_DFL},
 };
-struct sigaction before[std::size(HANDLED)];
+// Signals that end the program by default, caught unless it was told to
+// ignore them. Those of the first kind end it at the device's next look.
+const int ENDING[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                      SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT};
+const int FAULTS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
 bool installed = false;
+
+void set(int sig, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    if (sigaction(sig, &sa, &before[sig]) == 0) {
+        replaced[sig] = true;
+    }
+}
+
+// Caught only where the program would otherwise end by it.
+void catchUnlessIgnored(int sig, void (*handler)(int)) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
+        set(sig, handler);
+    }
+}
+
+// The default action for sig from now on; the disposition it had goes to old.
+void setDefault(int sig, struct sigaction* old) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(sig, &byDefault, old);
+}
 
 bool take(volatile std::sig_atomic_t& flag) {
     if (flag == 0) {
@@ -66,16 +118,30 @@ bool take(volatile std::sig_atomic_t& flag) {
 
 } // namespace
 
-void install() {
+void install(void (*giveBack)()) {
+    if (installed) {
+        return;
+    }
+    faultGiveBack = giveBack;
     if (wakePipe[0] == -1 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         wakePipe[0] = wakePipe[1] = -1;
     }
-    for (std::size_t i = 0; i < std::size(HANDLED); ++i) {
-        struct sigaction sa {};
-        sa.sa_handler = HANDLED[i].handler;
-        sigemptyset(&sa.sa_mask);
-        sigaction(HANDLED[i].sig, &sa, &before[i]);
+    sigset_t relied;
+    sigemptyset(&relied);
+    for (const handled& h : RELIED_ON) {
+        set(h.sig, h.handler);
+        sigaddset(&relied, h.sig);
     }
+    for (const int sig : ENDING) {
+        catchUnlessIgnored(sig, onEnd);
+    }
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+        catchUnlessIgnored(sig, onEnd);
+    }
+    for (const int sig : FAULTS) {
+        catchUnlessIgnored(sig, onFault);
+    }
+    sigprocmask(SIG_UNBLOCK, &relied, &maskBefore);
     installed = true;
 }
 
@@ -83,9 +149,13 @@ void restore() {
     if (!installed) {
         return;
     }
-    for (std::size_t i = std::size(HANDLED); i-- > 0;) {
-        sigaction(HANDLED[i].sig, &before[i], nullptr);
+    for (int sig = NSIG - 1; sig > 0; --sig) {
+        if (replaced[sig]) {
+            sigaction(sig, &before[sig], nullptr);
+            replaced[sig] = false;
+        }
     }
+    sigprocmask(SIG_SETMASK, &maskBefore, nullptr);
     installed = false;
 }
 
@@ -99,12 +169,27 @@ void drainWakes() {
     }
 }
 
-bool quitRequested() {
-    return quitFlag != 0;
+int endRequested() {
+    return endFlag;
 }
 
-bool takeStop() {
-    return take(stopFlag);
+bool quits(int sig) {
+    return sig == SIGINT || sig == SIGQUIT || sig == SIGHUP || sig == SIGTERM;
+}
+
+void endBy(int sig) {
+    setDefault(sig, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(sig);
+    // Only a signal whose default is to go on gets here.
+    ::_exit(128 + sig);
+}
+
+bool stopRequested() {
+    return stopFlag != 0;
 }
 
 bool takeContinued() {
@@ -120,15 +205,13 @@ void noteResized() {
 }
 
 void stopSelf() {
-    if (continuedFlag != 0) {
-        return;
-    }
-    struct sigaction stop {};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
     struct sigaction ours {};
-    sigaction(SIGTSTP, &stop, &ours);
-    std::raise(SIGTSTP);
+    setDefault(SIGTSTP, &ours);
+    // Looked at last, so that a continue that came while the terminal was
+    // being given back cancels the stop.
+    if (take(stopFlag)) {
+        std::raise(SIGTSTP);
+    }
     // Here again after fg.
     sigaction(SIGTSTP, &ours, nullptr);
 }

@@ -2,12 +2,14 @@
 
 #include "clock_math.h"
 #include "notice.h"
+#include "refusals.h"
 #include "scheduling.h"
 #include "signals.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -21,20 +23,17 @@ namespace {
 
 constexpr std::int64_t NS_PER_MS = 1'000'000;
 
-// Alternate screen, plain attributes, cursor hidden; and back.
+// Alternate screen, plain attributes, cursor hidden; and back. The screen
+// is cleared before it is left, so that a terminal without an alternate
+// screen is left blank for the last picture, drawn from its top.
 constexpr std::string_view ENTER = "\x1b[?1049h\x1b[0m\x1b[?25l";
-constexpr std::string_view LEAVE = "\x1b[?25h\x1b[?1049l";
+constexpr std::string_view LEAVE = "\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
+// Ends a sequence that a write broken off may have left open.
+constexpr std::string_view CANCEL = "\x18";
 
 // A caller that never rests still has its keys read, and a terminal that
 // went away noticed, at least this often.
 constexpr std::int32_t READ_UNWATCHED_MS = 10;
-
-[[noreturn]] void refuse(const char* why) {
-    const std::string line = std::string("quorvex: ") + why + "\n";
-    const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-    (void)ignored;
-    ::_exit(1);
-}
 
 bool localeIsUtf8() {
     const std::string before = std::setlocale(LC_CTYPE, nullptr);
@@ -44,24 +43,41 @@ bool localeIsUtf8() {
     return codeset == "UTF-8" || codeset == "utf8";
 }
 
+constexpr const char* NO_RAW_MODE = "cannot put the terminal into raw mode";
+
+// The device whose terminal a fault or std::terminate gives back.
+terminalDevice* active = nullptr;
+std::terminate_handler terminateBefore = nullptr;
+
+[[noreturn]] void onTerminate() {
+    terminalDevice::abandonActive();
+    if (terminateBefore != nullptr) {
+        terminateBefore();
+    }
+    std::abort();
+}
+
 } // namespace
 
 terminalDevice::terminalDevice(int in, int out) : in(in), out(out), modes(in, out) {}
 
 void terminalDevice::open() {
-    if (!isatty(in) || !isatty(out)) {
-        refuse("standard input and output must be a terminal");
+    if (const char* why = descriptorFault(in, out)) {
+        refuse(why);
     }
     if (!modes.save()) {
         refuse("cannot read the terminal's settings");
     }
-    signals::install();
-    if (!enterPlay()) {
-        modes.restore(true);
-        refuse("cannot put the terminal into raw mode");
+    active = this;
+    signals::install(abandonActive);
+    if (std::get_terminate() != onTerminate) {
+        terminateBefore = std::set_terminate(onTerminate);
     }
     opened = true;
     askForShortSlices();
+    if (!enterPlay()) {
+        fail(NO_RAW_MODE);
+    }
     screen.useUtf8(localeIsUtf8());
     measure();
     screen.clear();
@@ -95,7 +111,7 @@ void terminalDevice::readKeys(std::int32_t now, keyQueue& keys) {
             continue;
         }
         if (n < 0 && terminalGone(errno)) {
-            lost();
+            fail(nullptr);
         }
         for (ssize_t i = 0; i < n; ++i) {
             decoder.feed(chunk[i], now, keys);
@@ -127,10 +143,10 @@ void terminalDevice::rest(std::optional<std::int32_t> until, bool keys) {
     pollfd fds[2] = {{signals::wakeFd(), POLLIN, 0}, {keys ? in : -1, POLLIN, 0}};
     const int ready = ::ppoll(fds, 2, wait ? &timeout : nullptr, nullptr);
     if (ready < 0 && errno != EINTR) {
-        lost();
+        fail(nullptr);
     }
     if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        lost();
+        fail(nullptr);
     }
     watched = keys;
     if ((fds[1].revents & POLLIN) != 0) {
@@ -143,6 +159,9 @@ void terminalDevice::rest(std::optional<std::int32_t> until, bool keys) {
 
 void terminalDevice::present(const viewModel& view) {
     shown = &view;
+    // A game continued in the background waits here for the foreground
+    // before it draws.
+    handleSignals();
     makeRoom(screenDiff::MOST_PER_DRAW);
     show(view);
     send();
@@ -155,31 +174,36 @@ void terminalDevice::bell() {
 
 void terminalDevice::exit(int status) {
     if (opened) {
-        makeRoom(LEAVE.size() + screenDiff::MOST_PER_DRAW);
-        bytes.add(LEAVE);
-        if (shown != nullptr) {
-            screen.picture(*shown);
-        }
         // A terminal gone by now, or not reading, changes nothing about how the
         // game ended; only the modes are put back without waiting for it.
-        const bool written = writeAll();
-        modes.restore(written);
+        leavePlay(true, true);
         signals::restore();
     }
     ::_exit(status & 0xFF);
 }
 
-void terminalDevice::handleSignals() {
-    if (signals::quitRequested()) {
+void terminalDevice::handleEnds() {
+    const int sig = signals::endRequested();
+    if (sig == 0) {
+        return;
+    }
+    if (signals::quits(sig)) {
         exit(-1);
     }
-    if (signals::takeStop()) {
+    leavePlay(true, true);
+    signals::restore();
+    signals::endBy(sig);
+}
+
+void terminalDevice::handleSignals() {
+    handleEnds();
+    if (signals::stopRequested()) {
         suspend();
     }
     if (signals::takeContinued()) {
         // Stopped by someone else: the shell may have changed the modes meanwhile.
         if (!enterPlay()) {
-            lost();
+            fail(NO_RAW_MODE);
         }
         signals::noteResized();
     }
@@ -200,35 +224,86 @@ void terminalDevice::redraw() {
 
 void terminalDevice::suspend() {
     time.hold();
-    signals::takeContinued();
-    leavePlay();
-    // When a script that started us stopped first, the shell took the terminal
-    // back before we restored it; restoring it then stopped us, and we are back
-    // after fg already.
-    signals::stopSelf();
+    if (!leavePlay(false, true)) {
+        fail(nullptr);
+    }
+    // Until the last of any stops and continues that came meanwhile is a continue.
+    while (signals::stopRequested()) {
+        signals::stopSelf();
+    }
     signals::takeContinued();
     if (!enterPlay()) {
-        lost();
+        fail(NO_RAW_MODE);
     }
     signals::noteResized();
     time.release();
 }
 
+// The clock holds while the game waits in the background for the foreground.
 bool terminalDevice::enterPlay() {
-    if (!modes.enterPlay()) {
-        return false;
+    time.hold();
+    for (;;) {
+        switch (modes.enterPlay()) {
+        case ttyModes::entry::taken:
+            makeRoom(ENTER.size());
+            bytes.add(ENTER);
+            inPlay = true;
+            inputReady = true;
+            time.release();
+            return true;
+        case ttyModes::entry::refused:
+            time.release();
+            return false;
+        case ttyModes::entry::interrupted:
+            // Continued after a wait for the foreground: a signal to end still ends.
+            handleEnds();
+            signals::takeContinued();
+            break;
+        }
     }
-    makeRoom(ENTER.size());
-    bytes.add(ENTER);
-    inputReady = true;
-    return true;
 }
 
-void terminalDevice::leavePlay() {
-    makeRoom(LEAVE.size());
-    bytes.add(LEAVE);
-    send();
-    modes.restore(true);
+// The one way the terminal is given back, at every way out and at a stop:
+// the screen left, with the last picture on the normal screen when asked,
+// then the modes undone, newest first. Unless asked to wait, a terminal that
+// does not take the bytes at once is given up on. False when they did not go out.
+bool terminalDevice::leavePlay(bool picture, bool wait) {
+    if (inPlay) {
+        inPlay = false;
+        const std::size_t need = LEAVE.size() + (picture ? screenDiff::MOST_PER_DRAW : 0);
+        if (bytes.room() < need && wait) {
+            send();
+        } else if (bytes.room() < need) {
+            // Drawing still waiting would be cleared away by the leave in any case.
+            bytes.discard();
+        }
+        bytes.add(LEAVE);
+        if (picture && shown != nullptr) {
+            screen.picture(*shown);
+        }
+    }
+    const bool written = writeAll(wait);
+    modes.restore(written);
+    inputReady = true;
+    return written;
+}
+
+void terminalDevice::abandon() {
+    modes.writeWithoutWaiting();
+    if (inPlay) {
+        inPlay = false;
+        const ssize_t cancelled = ::write(out, CANCEL.data(), CANCEL.size());
+        const ssize_t left = ::write(out, LEAVE.data(), LEAVE.size());
+        (void)cancelled;
+        (void)left;
+    }
+    modes.restore(false);
+}
+
+void terminalDevice::abandonActive() {
+    if (active != nullptr) {
+        active->abandon();
+    }
 }
 
 void terminalDevice::measure() {
@@ -269,20 +344,20 @@ void terminalDevice::showNotice(const viewModel& view) {
     screen.invalidate();
 }
 
-bool terminalDevice::writeAll() {
-    return bytes.writeAll(out, [this] {
-        if (!signals::quitRequested()) {
+bool terminalDevice::writeAll(bool wait) {
+    return bytes.writeAll(out, [this, wait] {
+        if (wait && signals::endRequested() == 0) {
             return false;
         }
-        // Once asked to quit, writes do not wait.
+        // Once the game is ending, writes do not wait.
         modes.writeWithoutWaiting();
         return true;
     });
 }
 
 void terminalDevice::send() {
-    if (!writeAll()) {
-        lost();
+    if (!writeAll(true)) {
+        fail(nullptr);
     }
 }
 
@@ -292,9 +367,12 @@ void terminalDevice::makeRoom(std::size_t n) {
     }
 }
 
-void terminalDevice::lost() {
-    modes.restore(false);
+void terminalDevice::fail(const char* why) {
+    leavePlay(false, false);
     signals::restore();
+    if (why != nullptr) {
+        refuse(why);
+    }
     ::_exit(255);
 }
 

@@ -1,7 +1,8 @@
 // The program's console device: a terminal, given as the descriptors to
 // read keys from and to draw on. Play is drawn on the alternate screen; at
 // exit the last picture is printed on the normal screen, so that it stays
-// above the shell prompt, and the terminal is left as it was found.
+// above the shell prompt, and the terminal is left as it was found, on
+// every way out that can be caught.
 #pragma once
 
 #include "device.h"
@@ -29,11 +30,19 @@ class terminalDevice final : public device {
     void bell() override;
     [[noreturn]] void exit(int status) override;
 
+    // After a fault or in std::terminate: gives back the terminal of the
+    // device that opened last, at once. Async-signal-safe.
+    static void abandonActive();
+
   private:
     void handleSignals();
+    // Ends the program when a signal asked for that.
+    void handleEnds();
     void suspend();
     bool enterPlay();
-    void leavePlay();
+    bool leavePlay(bool picture, bool wait);
+    // Gives the terminal back from a signal handler: async-signal-safe.
+    void abandon();
     void readKeys(std::int32_t now, keyQueue& keys);
     void measure();
     void show(const viewModel& view);
@@ -41,15 +50,19 @@ class terminalDevice final : public device {
     void redraw();
 
     // Write out everything pending; false when the terminal is gone, or when
-    // quitting and it does not take what is left.
-    bool writeAll();
+    // it does not take what is left and either the game is ending or `wait` is off.
+    bool writeAll(bool wait);
     void send();
     void makeRoom(std::size_t n);
-    [[noreturn]] void lost();
+    // The terminal is gone (why is null: status 255), or cannot be played
+    // on any more (status 1, and why on standard error).
+    [[noreturn]] void fail(const char* why);
 
     int in;
     int out;
     bool opened = false;
+    // The alternate screen is on and the cursor hidden.
+    bool inPlay = false;
     ttyModes modes;
     outBuffer bytes;
     screenDiff screen{bytes};

@@ -1,5 +1,8 @@
 #include "tty.h"
 
+#include <cerrno>
+#include <csignal>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,20 +24,22 @@ bool ttyModes::save() {
     return true;
 }
 
-bool ttyModes::enterPlay() {
-    if (!record(kind::settings, in, 0)) {
-        return false;
+ttyModes::entry ttyModes::enterPlay() {
+    if (count == MOST_CHANGES) {
+        return entry::refused;
     }
     if (tcsetattr(in, TCSADRAIN, &raw) != 0) {
-        return false;
+        // Nothing changed: the terminal refused before it began.
+        return errno == EINTR ? entry::interrupted : entry::refused;
     }
+    record(kind::settings, in, 0);
     // tcsetattr succeeds if any one change took; make sure the ones play needs did.
     termios now{};
     if (tcgetattr(in, &now) != 0 || (now.c_lflag & (ECHO | ICANON)) != 0 ||
         (now.c_oflag & OPOST) != 0 || now.c_cc[VMIN] != 0 || now.c_cc[VTIME] != 0) {
-        return false;
+        return entry::refused;
     }
-    return true;
+    return entry::taken;
 }
 
 void ttyModes::writeWithoutWaiting() {
@@ -45,10 +50,18 @@ void ttyModes::writeWithoutWaiting() {
 }
 
 bool ttyModes::restore(bool drain) {
+    // A game that ends in the background gives the settings back at once
+    // instead of waiting, stopped, for the foreground.
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigset_t mask;
+    sigprocmask(SIG_BLOCK, &ttou, &mask);
     bool all = true;
     while (count > 0) {
         all = undo(changes[--count], drain) && all;
     }
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     return all;
 }
 
@@ -69,7 +82,11 @@ bool ttyModes::record(kind what, int fd, int before) {
 bool ttyModes::undo(const change& c, bool drain) {
     switch (c.what) {
     case kind::settings:
-        return tcsetattr(c.fd, drain ? TCSADRAIN : TCSANOW, &saved) == 0;
+        if (tcsetattr(c.fd, drain ? TCSADRAIN : TCSANOW, &saved) == 0) {
+            return true;
+        }
+        // A signal broke off the wait for the output to drain: go back at once.
+        return errno == EINTR && tcsetattr(c.fd, TCSANOW, &saved) == 0;
     case kind::statusFlags:
         return fcntl(c.fd, F_SETFL, c.before) == 0;
     }

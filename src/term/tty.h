@@ -14,13 +14,16 @@ class ttyModes {
 
     // Read the settings to come back to; false when there are none to read.
     bool save();
-    // Raw keys, unechoed, and reads that never wait; false when play's modes would not take.
-    bool enterPlay();
+    enum class entry { taken, interrupted, refused };
+    // Raw keys, unechoed, and reads that never wait. A game in the background is stopped by
+    // the terminal until it is in the foreground; the continue interrupts the
+    // change, and the caller tries again once it has looked at its signals.
+    entry enterPlay();
     // Writes to the output no longer wait for a terminal that stopped reading.
     void writeWithoutWaiting();
-    // Undo every change still standing, newest first. With drain, output
-    // already written goes out before the settings change back. False when
-    // any undo failed.
+    // Undo every change still standing, newest first, also from the
+    // background. With drain, output already written goes out before the
+    // settings change back. False when any undo failed. Async-signal-safe.
     bool restore(bool drain);
 
   private:

@@ -1,6 +1,7 @@
 # What the player sees: stage bytes that a terminal would take as commands
 # show as glyphs and command nothing; a terminal too small for the view gets
-# a notice naming the size needed and the game clock holds still meanwhile;
+# a notice naming the size needed, its lines broken at spaces to fit, and the
+# game clock holds still meanwhile;
 # a resize redraws the whole view; the last picture stays after exit.
 source "$(dirname "$0")/../support/tmux.sh"
 
@@ -45,6 +46,13 @@ wait_for 'keys 0 last -1'
 tmx resize-window -t e2e -x 80 -y 11
 wait_for 'QUORVEX needs a terminal of 80x12 — this one is 80x11'
 tmx send-keys -t e2e w
+# A narrow terminal gets the notice broken at spaces, never inside a word.
+tmx resize-window -t e2e -x 30 -y 25
+wait_for 'this one is 30x25.'
+expect_row 1 'QUORVEX needs a terminal of'
+expect_row 2 '80x12 — this one is 30x25.'
+expect_row 3 'Make it larger to play on, or'
+expect_row 4 'press Escape to quit.'
 tmx resize-window -t e2e -x 80 -y 25
 wait_for 'keys 1 last 119'
 wait_for "$hostile"

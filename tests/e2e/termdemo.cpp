@@ -3,11 +3,14 @@
 // shows on its status row what keys reached it and what the clock says, so a
 // test driving a real terminal can see the effect of every key and signal.
 #include "console.h"
+#include "refusals.h"
 #include "terminal_device.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -47,6 +50,9 @@ void drawPicture() {
 } // namespace
 
 int main() {
+    if (const auto why = console::terminalTypeFault(std::getenv("TERM"))) {
+        console::refuse(*why);
+    }
     console::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
     console::useDevice(&terminal);
     drawPicture();
@@ -70,6 +76,10 @@ int main() {
             const int code = console::getch();
             if (code == 27) {
                 console::exit(0);
+            }
+            // For the tests of a program that dies of an exception.
+            if (code == '!') {
+                throw std::runtime_error("the key that throws");
             }
             ++keys;
             last = code;

@@ -265,7 +265,8 @@ TEST_F(filmed, TheLastKillBringsUpTheNextStageBeforeThatPassReadsItsKey) {
         play(g, [&] {
             return (g.scrn.stage == 1 || ++testsOnStage2 < 2) && ++tests < MOST_KEY_TESTS;
         });
-        EXPECT_EQ(a.killed, 1);
+        // The killed alien went with stage 1's array: the new stage shows the kill.
+        EXPECT_EQ(g.scrn.stage, 2);
         EXPECT_EQ(g.NumOfAliens, 6);
         EXPECT_EQ(statusLine(g), k.status);
         EXPECT_EQ(g.s.addxN, 1);
