@@ -36,6 +36,21 @@ TEST_F(ConsoleTest, BytesLeaveTheRowsAndCursorTheConsoleRulesGive) {
         {"carriage return only returns", "abc\rX", {"Xbc"}, 2, 1},
         {"backspace moves back and blanks", "abc\bd", {"abd"}, 4, 1},
         {"backspace at column one does nothing", "\bz", {"z"}, 2, 1},
+        {"the cell backspace moves back onto is blanked", "abc\b", {"ab"}, 3, 1},
+        {"backspace over the whole text", "abc\b\b\b", {}, 1, 1},
+        {"backspace no further than column one", "ab\b\b\b\bZ", {"Z"}, 2, 1},
+        {"backspace from the last column",
+         std::string(79, '-') + "\b",
+         {std::string(78, '-')},
+         79,
+         1},
+        {"backspace over the spaces of a tab", "a\t\bZ", {"a      Z"}, 9, 1},
+        {"backspace at column one of a later row does not go back up",
+         "ab\ncd\r\b\bZ",
+         {"ab", "Zd"},
+         2,
+         2},
+        {"nor at the column one a full row wrapped to", eighty + "\b", {eighty}, 1, 2},
         {"tab reaches the next stop", "a\tb", {"a       b"}, 10, 1},
         {"tab from a stop goes a whole stop", "12345678\tz", {"12345678        z"}, 18, 1},
         {"255 is stored as a space",
@@ -46,6 +61,13 @@ TEST_F(ConsoleTest, BytesLeaveTheRowsAndCursorTheConsoleRulesGive) {
          1},
         {"the bell changes nothing", "a\ab", {"ab"}, 3, 1},
         {"control codes are stored", "\x1b[2J", {"\x1b[2J"}, 5, 1},
+        // The console knows no escape sequences: the control bytes in them act as anywhere else.
+        {"control bytes inside an escape sequence act",
+         "\x1b[3\b1;\t5H\rX\nY",
+         {"X[1;    5H", "Y"},
+         2,
+         2},
+        {"so do 255 and the bell", "\x1b]0;\xff\a!", {"\x1b]0; !"}, 7, 1},
         {"eighty characters wrap at once", eighty, {eighty}, 1, 2},
         {"eighty characters then a line feed end two rows down",
          eighty + "\nz",
@@ -114,6 +136,31 @@ TEST_F(ConsoleTest, TextKeepsItsLastFourHundredRows) {
     console::clrscr();
     EXPECT_EQ(console::rowsKept(), 25);
     EXPECT_TRUE(dev.screen().empty());
+}
+
+TEST_F(ConsoleTest, EveryRowScrolledInStartsBlankHoweverLongTheTextRan) {
+    // Far past the rows the text keeps, so that the rows scrolled in reuse
+    // storage that once held text.
+    for (int i = 0; i < 1000; ++i) {
+        console::printf("line %d of the text\n", i);
+    }
+    EXPECT_EQ(dev.row(24).substr(0, 22), "line 999 of the text  ");
+    EXPECT_EQ(dev.row(25), std::string(80, ' '));
+
+    // By a line feed on the bottom row, and by writing its last cell.
+    console::gotoxy(1, 25);
+    console::putchar('\n');
+    EXPECT_EQ(dev.row(25), std::string(80, ' '));
+    console::gotoxy(80, 25);
+    console::putchar('z');
+    EXPECT_EQ(dev.row(24).back(), 'z');
+    EXPECT_EQ(dev.row(25), std::string(80, ' '));
+    console::gotoxy(1, 25);
+    console::printf("%s", std::string(85, 'w').c_str());
+    EXPECT_EQ(dev.row(24), std::string(80, 'w'));
+    EXPECT_EQ(dev.row(25), std::string(5, 'w') + std::string(75, ' '));
+    EXPECT_EQ(console::view().cursorCol(), 6);
+    EXPECT_EQ(console::view().cursorRow(), 25);
 }
 
 TEST_F(ConsoleTest, GotoxyClampsToTheView) {

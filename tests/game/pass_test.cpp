@@ -36,6 +36,15 @@ class filmed : public gameTest {
     // tests end the run instead.
     static constexpr int MOST_KEY_TESTS = 10'000;
 
+    // On (1, 1), vulnerable, heading right, due at 100 ms.
+    static void shipHeadingRight(gameCls& g) {
+        g.s.x = g.s.y = 1;
+        g.s.addx = g.s.addxN = 1;
+        g.s.invCount = 0;
+        g.s.time = 0;
+        g.s.show(1);
+    }
+
     // The given columns of view row r at every key test where they changed,
     // each as "<clock> <text>", until the clock reaches `until`.
     std::vector<std::string> rows(gameCls& g, int r, std::size_t cols, std::int32_t until) {
@@ -59,12 +68,7 @@ TEST_F(filmed, ABulletFiredOnTheMoveMovesBeforeTheShipAndGainsACellEveryTick) {
     writeStage(1, corridor);
     gameCls g(gameCls::setUpOnly);
     calm(g);
-    g.s.x = 1;
-    g.s.y = 1;
-    g.s.addx = g.s.addxN = 1;
-    g.s.invCount = 0;
-    g.s.time = 0;
-    g.s.show(1);
+    shipHeadingRight(g);
     dev.scriptKey(0, ' ');
 
     // The bullet's first step erases the firing cell, ship and all; at 100 ms
@@ -90,12 +94,7 @@ TEST_F(filmed, WhenTheShipAndAnAlienAreDueTogetherTheShipMovesFirst) {
     writeStage(1, hall);
     gameCls g(gameCls::setUpOnly);
     calm(g);
-    g.s.x = 1;
-    g.s.y = 1;
-    g.s.addx = g.s.addxN = 1;
-    g.s.invCount = 0;
-    g.s.time = 0;
-    g.s.show(1);
+    shipHeadingRight(g);
     alienCls& a = g.aliens[1];
     a.killed = 0;
     a.x = 3;
@@ -187,14 +186,6 @@ TEST_F(passes, TwoKeysTypedTogetherAreReadInTwoPasses) {
     EXPECT_EQ(rowsAfterTicks, (std::vector<int>{1, 2, 3}));
 }
 
-const std::vector<std::string> room = {
-    "#########", //
-    "#       #", //
-    "#       #", //
-    "#       #", //
-    "#########", //
-};
-
 TEST_F(filmed, TheLastKillBringsUpTheNextStageBeforeThatPassReadsItsKey) {
     struct lastKill {
         const char* name;
@@ -213,7 +204,7 @@ TEST_F(filmed, TheLastKillBringsUpTheNextStageBeforeThatPassReadsItsKey) {
     for (const lastKill& k : kills) {
         SCOPED_TRACE(k.name);
         restart();
-        writeStage(1, room);
+        writeStage(1, hall);
         writeStage(2, corridor);
         gameCls g(gameCls::setUpOnly);
         for (unsigned i = 0; i < g.NumOfAliens; ++i) {
@@ -281,7 +272,7 @@ TEST_F(passes, TheStageEndsOnlyWhenEveryAlienIsKilled) {
     for (const char* p : patterns) {
         SCOPED_TRACE(p);
         restart();
-        writeStage(1, room);
+        writeStage(1, hall);
         writeStage(2, corridor);
         gameCls g(gameCls::setUpOnly);
         for (unsigned i = 0; i < g.NumOfAliens; ++i) {
