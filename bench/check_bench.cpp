@@ -1,7 +1,7 @@
 // quorvex-check on one file at a time, from opening it to the last line of
 // its report: a maze of 23x78, the largest maze the game plays (510x512, and
 // the same size as open floor), and a 512x512 one, which the game refuses.
-#include "check.h"
+#include "check/check.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,16 +1,16 @@
 // The game's hot routines one call at a time: the corridor probe, one alien
 // move, one cell from the console to terminal bytes, the key decoder and the
 // pacing test.
-#include "being.h"
-#include "console.h"
-#include "game.h"
-#include "keys.h"
-#include "scratch_folder.h"
-#include "screen.h"
-#include "screen_diff.h"
-#include "stage_writer.h"
-#include "terminal_device.h"
-#include "virtual_device.h"
+#include "console/console.h"
+#include "console/virtual_device.h"
+#include "game/being.h"
+#include "game/game.h"
+#include "game/screen.h"
+#include "support/scratch_folder.h"
+#include "support/stage_writer.h"
+#include "term/keys.h"
+#include "term/screen_diff.h"
+#include "term/terminal_device.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,7 +100,7 @@ class bytesOnly final : public console::device {
     std::int32_t clock() override { return 0; }
     std::time_t calendar() override { return 0; }
     void pump(console::keyQueue&) override {}
-    void rest(std::optional<std::int32_t>, bool) override {}
+    void rest(std::optional<std::int32_t>, console::restEnd) override {}
     void present(const console::viewModel& view) override {
         screen.draw(view, console::VIEW_ROWS);
         bytes += out.pending().size();
@@ -109,8 +109,8 @@ class bytesOnly final : public console::device {
     void bell() override {}
     [[noreturn]] void exit(int) override { std::abort(); }
 
-    console::outBuffer out;
-    console::screenDiff screen{out};
+    term::outBuffer out;
+    term::screenDiff screen{out};
     std::size_t bytes = 0;
 };
 
@@ -149,7 +149,7 @@ BENCHMARK(ConsoleCellToBytes);
 // Letters, digits and a space, a cursor key's sequence and a UTF-8 character.
 void KeyDecoderPerByte(benchmark::State& state) {
     const std::string bytes = "wasd 8462\x1b[A\xc3\xa9q\x1bOBx";
-    console::keyDecoder decoder;
+    term::keyDecoder decoder;
     console::keyQueue keys;
     std::size_t i = 0;
     for (auto _ : state) {
@@ -166,7 +166,7 @@ BENCHMARK(KeyDecoderPerByte);
 // On the terminal device's clock: an actor not due (the common case), and one due every call.
 void GoYet(benchmark::State& state) {
     const bool due = state.range(0) != 0;
-    static console::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
+    static term::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
     console::useDevice(&terminal);
     console::reset();
     beingCls b{};

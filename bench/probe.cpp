@@ -1,7 +1,7 @@
 #include "probe.h"
 
-#include "glyphs.h"
-#include "screen_diff.h"
+#include "term/glyphs.h"
+#include "term/screen_diff.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -28,12 +28,12 @@ std::int64_t monoNs() {
 
 namespace {
 
-using console::moveCost::csi;
-using console::moveCost::digits;
-using console::moveCost::position;
+using term::moveCost::csi;
+using term::moveCost::digits;
+using term::moveCost::position;
 
 int glyphBytes(unsigned char b) {
-    return static_cast<int>(console::glyphUtf8(b).size());
+    return static_cast<int>(term::glyphUtf8(b).size());
 }
 
 // What a naive writer sends for text written at the cursor: a full cursor

@@ -4,8 +4,8 @@
 // the terminal. The game itself runs unchanged; the probe only looks.
 #pragma once
 
-#include "console.h"
-#include "game.h"
+#include "console/console.h"
+#include "game/game.h"
 
 #include <cstdint>
 #include <ctime>
@@ -119,7 +119,9 @@ class probeDevice final : public console::device {
     std::int32_t clock() override { return inner.clock(); }
     std::time_t calendar() override { return seed; }
     void pump(console::keyQueue& keys) override;
-    void rest(std::optional<std::int32_t> until, bool keys) override { inner.rest(until, keys); }
+    void rest(std::optional<std::int32_t> until, console::restEnd end) override {
+        inner.rest(until, end);
+    }
     void present(const console::viewModel& view) override {
         presented = true;
         inner.present(view);

@@ -5,12 +5,12 @@
 // Games on the pseudo-terminal run in a child process that plays through the
 // real terminal device, watched by the probe; the parent types the keys and
 // reads the terminal's other end all the time, as a terminal emulator would.
+#include "console/virtual_device.h"
 #include "probe.h"
-#include "scratch_folder.h"
-#include "stage_writer.h"
-#include "terminal_device.h"
-#include "terminal_emulator.h"
-#include "virtual_device.h"
+#include "support/scratch_folder.h"
+#include "support/stage_writer.h"
+#include "support/terminal_emulator.h"
+#include "term/terminal_device.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -178,7 +178,7 @@ gameResult onTerminal(const fs::path& dir, bool detailed, std::time_t seed, std:
     int master = -1;
     const pid_t pid = forkOnTerminal(master);
     if (pid == 0) {
-        static console::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
+        static term::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
         play(terminal, detailed, seed, dir, reportPath);
     }
     gameResult out;

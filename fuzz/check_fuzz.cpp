@@ -3,13 +3,13 @@
 // the game plays a file, the checker's map must have walls exactly where the
 // game's wall test has them; and a rewritten header must read as the counts
 // the checker gave it, every other byte of the file as it was.
-#include "analysis.h"
-#include "check.h"
-#include "scratch_folder.h"
-#include "screen.h"
-#include "stage_file.h"
+#include "check/analysis.h"
+#include "check/check.h"
+#include "console/virtual_device.h"
+#include "game/screen.h"
+#include "stage/stage_file.h"
 #include "stage_input.h"
-#include "virtual_device.h"
+#include "support/scratch_folder.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -8,13 +8,13 @@
 // must be character codes only, and Escape must come out exactly once for
 // every Escape key typed (a lone one, or one of a run), never for the Alt of
 // a key or the start of a sequence.
-#include "being.h"
-#include "console.h"
-#include "glyphs.h"
-#include "keys.h"
-#include "screen_diff.h"
-#include "terminal_emulator.h"
-#include "virtual_device.h"
+#include "console/console.h"
+#include "console/virtual_device.h"
+#include "game/being.h"
+#include "support/terminal_emulator.h"
+#include "term/glyphs.h"
+#include "term/keys.h"
+#include "term/screen_diff.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,7 +31,7 @@ using console::VIEW_ROWS;
 using support::terminalEmulator;
 
 constexpr unsigned char ESC = 0x1B;
-constexpr std::int32_t GRACE = console::keyDecoder::GRACE_MS;
+constexpr std::int32_t GRACE = term::keyDecoder::GRACE_MS;
 // Fewer bytes than the key queue holds, so that no code of one read is dropped.
 constexpr std::size_t MOST_TYPED = 48;
 
@@ -123,8 +123,8 @@ __attribute__((no_sanitize("coverage"))) void expectShows(const terminalEmulator
         for (int c = 1; c <= VIEW_COLS; ++c) {
             const std::string cell = term.glyph(c, r);
             const unsigned char b = view.cell(c - 1, r - 1);
-            if (utf8 ? cell != console::glyphUtf8(b)
-                     : cell.size() != 1 || cell[0] != console::glyphAscii(b)) {
+            if (utf8 ? cell != term::glyphUtf8(b)
+                     : cell.size() != 1 || cell[0] != term::glyphAscii(b)) {
                 fault(std::string(what) + " at " + std::to_string(c) + "," + std::to_string(r));
             }
         }
@@ -140,7 +140,7 @@ class fuzzDevice final : public console::device {
         now = clock;
         typed.clear();
         model = keyModel{};
-        decoder = console::keyDecoder{};
+        decoder = term::keyDecoder{};
         useUtf8(utf8);
         resize(newRows);
     }
@@ -158,7 +158,7 @@ class fuzzDevice final : public console::device {
         model.decide(now);
         decoder.decidePending(now, keys);
     }
-    void rest(std::optional<std::int32_t>, bool) override {
+    void rest(std::optional<std::int32_t>, console::restEnd) override {
         fault("getch waited though a key was reported");
     }
     void present(const console::viewModel& view) override {
@@ -213,11 +213,10 @@ class fuzzDevice final : public console::device {
         out.discard();
     }
 
-    console::outBuffer out;
-    console::screenDiff diffs[2] = {console::screenDiff(out, false),
-                                    console::screenDiff(out, true)};
-    console::screenDiff* screen = &diffs[1];
-    console::keyDecoder decoder;
+    term::outBuffer out;
+    term::screenDiff diffs[2] = {term::screenDiff(out, false), term::screenDiff(out, true)};
+    term::screenDiff* screen = &diffs[1];
+    term::keyDecoder decoder;
     int rows = VIEW_ROWS;
     terminalEmulator term{VIEW_COLS, VIEW_ROWS, true, fault};
     int termRows = VIEW_ROWS;

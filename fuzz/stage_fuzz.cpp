@@ -2,11 +2,11 @@
 // and a message saying why; it must never crash, hang, leak or read outside
 // the grid. A file it takes must read the way the text reader says, and every
 // playfield question must have a sane answer on it.
-#include "scratch_folder.h"
-#include "screen.h"
+#include "console/virtual_device.h"
+#include "game/screen.h"
 #include "stage_input.h"
-#include "stage_writer.h"
-#include "virtual_device.h"
+#include "support/scratch_folder.h"
+#include "support/stage_writer.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Stage files for the fuzz targets: the file an input stands for.
 #pragma once
 
-#include "stage_file.h"
+#include "stage/stage_file.h"
 
 #include <string>
 #include <string_view>

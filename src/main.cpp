@@ -1,6 +1,6 @@
-#include "game.h"
-#include "refusals.h"
-#include "terminal_device.h"
+#include "game/game.h"
+#include "term/refusals.h"
+#include "term/terminal_device.h"
 
 #include <cstdlib>
 
@@ -8,10 +8,10 @@
 
 int main() {
     // Before the game reads its first stage.
-    if (const auto why = console::terminalTypeFault(std::getenv("TERM"))) {
-        console::refuse(*why);
+    if (const auto why = term::terminalTypeFault(std::getenv("TERM"))) {
+        term::refuse(*why);
     }
-    console::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
+    term::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
     console::useDevice(&terminal);
     gameCls gameObj;
 }

@@ -3,9 +3,9 @@
 // reuses the oldest slot for the new bottom row, so the text never holds more
 // than its last TEXT_ROWS rows. Bytes are stored as written; how a byte looks
 // is the device's business.
-#include "console.h"
+#include "console/console.h"
 
-#include "clock_math.h"
+#include "console/clock_math.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -227,7 +227,7 @@ int getch() {
     ensureOpen();
     flush();
     while (keys.empty()) {
-        dev().rest(std::nullopt, true);
+        dev().rest(std::nullopt, restEnd::deadlineOrKey);
         dev().pump(keys);
     }
     return keys.pop();
@@ -256,13 +256,13 @@ std::int32_t clock() {
 void rest(std::int32_t until) {
     ensureOpen();
     flush();
-    dev().rest(until, true);
+    dev().rest(until, restEnd::deadlineOrKey);
 }
 
 void restWithoutKeys(std::int32_t until) {
     ensureOpen();
     flush();
-    dev().rest(until, false);
+    dev().rest(until, restEnd::deadlineOnly);
 }
 
 std::time_t time(std::time_t* t) {

@@ -9,8 +9,8 @@
 // than a millisecond of clock readings, so a wait on the clock alone shows it too.
 #pragma once
 
-#include "device.h"
-#include "key_queue.h"
+#include "console/device.h"
+#include "console/key_queue.h"
 
 #include <cstdint>
 #include <ctime>

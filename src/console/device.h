@@ -3,7 +3,7 @@
 // a virtual one. The console calls a device only through this interface.
 #pragma once
 
-#include "key_queue.h"
+#include "console/key_queue.h"
 
 #include <cstdint>
 #include <ctime>
@@ -28,6 +28,9 @@ struct viewModel {
     ~viewModel() = default;
 };
 
+// Whether keys that come end a rest, or wait, unread, until it is over.
+enum class restEnd { deadlineOrKey, deadlineOnly };
+
 class device {
   public:
     virtual ~device() = default;
@@ -40,10 +43,10 @@ class device {
     // Handle pending events and move decoded key codes into the queue. Never waits.
     virtual void pump(keyQueue& keys) = 0;
     // Block until the clock reads `until` (no deadline when there is none),
-    // until keys may have come when `keys` is set, or until a signal or the
-    // terminal wants handling. It may end sooner: callers look again and
+    // until keys may have come unless only the deadline ends it, or until a
+    // signal or the terminal wants handling. It may end sooner: callers look again and
     // rest again. Keys that come are left for the next pump.
-    virtual void rest(std::optional<std::int32_t> until, bool keys) = 0;
+    virtual void rest(std::optional<std::int32_t> until, restEnd end) = 0;
     // Show the view as it is now; called only when it changed, or the bell
     // rang, since the last call.
     virtual void present(const viewModel& view) = 0;

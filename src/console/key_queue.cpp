@@ -1,4 +1,4 @@
-#include "key_queue.h"
+#include "console/key_queue.h"
 
 namespace console {
 

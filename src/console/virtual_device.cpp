@@ -1,6 +1,6 @@
-#include "virtual_device.h"
+#include "console/virtual_device.h"
 
-#include "clock_math.h"
+#include "console/clock_math.h"
 
 #include <algorithm>
 
@@ -32,7 +32,8 @@ void virtualDevice::pump(keyQueue& keys) {
     }
 }
 
-void virtualDevice::rest(std::optional<std::int32_t> until, bool keys) {
+void virtualDevice::rest(std::optional<std::int32_t> until, restEnd ends) {
+    const bool keys = ends == restEnd::deadlineOrKey;
     ++rests;
     if (passesPerMs > 0) {
         if (rests % passesPerMs == 0) {

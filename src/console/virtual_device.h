@@ -3,7 +3,7 @@
 // run unattended and be judged by what is left on the view.
 #pragma once
 
-#include "console.h"
+#include "console/console.h"
 
 #include <cstdint>
 #include <ctime>
@@ -35,7 +35,7 @@ class virtualDevice : public device {
     std::int32_t clock() override;
     std::time_t calendar() override { return calendarTime; }
     void pump(keyQueue& keys) override;
-    void rest(std::optional<std::int32_t> until, bool keys) override;
+    void rest(std::optional<std::int32_t> until, restEnd end) override;
     void present(const viewModel& view) override;
     void bell() override { ++bells; }
     [[noreturn]] void exit(int status) override;

@@ -1,4 +1,4 @@
-#include "alien.h"
+#include "game/alien.h"
 
 alienCls::alienCls() {
     Ch = 'A';

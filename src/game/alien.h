@@ -1,7 +1,7 @@
 // An alien: killed ones stay in the stage's array until the next stage.
 #pragma once
 
-#include "being.h"
+#include "game/being.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // What every actor has in common: a cell, a glyph and its own pace.
 #pragma once
 
-#include "clock_math.h"
-#include "console.h"
+#include "console/clock_math.h"
+#include "console/console.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "bullet.h"
+#include "game/bullet.h"
 
 bulletCls::bulletCls() {
     delayFract = 0.5f;

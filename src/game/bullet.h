@@ -1,7 +1,7 @@
 // A bullet in flight: it keeps the step the ship was taking when it was fired.
 #pragma once
 
-#include "being.h"
+#include "game/being.h"
 
 #include <cstdint>
 

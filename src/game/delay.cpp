@@ -1,7 +1,7 @@
-#include "delay.h"
+#include "game/delay.h"
 
-#include "clock_math.h"
-#include "console.h"
+#include "console/clock_math.h"
+#include "console/console.h"
 
 namespace timed {
 namespace {

@@ -1,7 +1,7 @@
-#include "game.h"
+#include "game/game.h"
 
-#include "console.h"
-#include "delay.h"
+#include "console/console.h"
+#include "game/delay.h"
 
 #include <cstdlib>
 

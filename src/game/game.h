@@ -2,9 +2,9 @@
 // stage, and everything that happens to them.
 #pragma once
 
-#include "alien.h"
-#include "screen.h"
-#include "ship.h"
+#include "game/alien.h"
+#include "game/screen.h"
+#include "game/ship.h"
 
 #include <cstdint>
 

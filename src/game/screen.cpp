@@ -1,10 +1,10 @@
 // Stage files and the grid read from them. The shared stage reader reads and
 // judges the file; this unit installs the grid, draws it as read and ends the
 // game where a file cannot be played.
-#include "screen.h"
+#include "game/screen.h"
 
-#include "console.h"
-#include "stage_file.h"
+#include "console/console.h"
+#include "stage/stage_file.h"
 
 namespace {
 

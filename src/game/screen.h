@@ -6,7 +6,7 @@
 // wall. The grid never changes during a stage: actors are only drawn over it.
 #pragma once
 
-#include "probe.h"
+#include "stage/probe.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "ship.h"
+#include "game/ship.h"
 
 shipCls::shipCls() {
     Ch = 'S';

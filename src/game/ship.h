@@ -1,8 +1,8 @@
 // The player's ship, with its bullet store, score and lives.
 #pragma once
 
-#include "being.h"
-#include "bullet.h"
+#include "game/being.h"
+#include "game/bullet.h"
 
 #include <cstdint>
 

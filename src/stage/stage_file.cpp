@@ -1,4 +1,4 @@
-#include "stage_file.h"
+#include "stage/stage_file.h"
 
 #include <algorithm>
 #include <cerrno>

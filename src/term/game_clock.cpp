@@ -1,10 +1,10 @@
-#include "game_clock.h"
+#include "term/game_clock.h"
 
-#include "clock_math.h"
+#include "console/clock_math.h"
 
 #include <chrono>
 
-namespace console {
+namespace term {
 namespace {
 
 // The clock counts from here, before main runs.
@@ -52,7 +52,7 @@ std::optional<std::int64_t> gameClock::untilReading(std::int32_t until) const {
         return std::nullopt;
     }
     const std::int64_t now = nanosecondsSinceStart();
-    const std::int32_t left = clockSince(until, readingAt(now / NS_PER_MS));
+    const std::int32_t left = console::clockSince(until, readingAt(now / NS_PER_MS));
     if (left <= 0) {
         return 0;
     }
@@ -60,4 +60,4 @@ std::optional<std::int64_t> gameClock::untilReading(std::int32_t until) const {
     return (now / NS_PER_MS + left) * NS_PER_MS - now;
 }
 
-} // namespace console
+} // namespace term

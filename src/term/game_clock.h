@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace console {
+namespace term {
 
 class gameClock {
   public:
@@ -28,4 +28,4 @@ class gameClock {
     std::int64_t heldTotal = 0;
 };
 
-} // namespace console
+} // namespace term

@@ -1,6 +1,6 @@
-#include "glyphs.h"
+#include "term/glyphs.h"
 
-namespace console {
+namespace term {
 namespace {
 
 // One row of the code page per line. 0x00 shows as a blank, the other
@@ -57,4 +57,4 @@ char glyphAscii(unsigned char b) {
     return ASCII[b];
 }
 
-} // namespace console
+} // namespace term

@@ -1,8 +1,8 @@
-#include "keys.h"
+#include "term/keys.h"
 
-#include "clock_math.h"
+#include "console/clock_math.h"
 
-namespace console {
+namespace term {
 namespace {
 
 constexpr unsigned char ESC = 0x1B;
@@ -41,7 +41,7 @@ bool opensString(unsigned char afterEsc) {
 
 } // namespace
 
-void keyDecoder::feed(unsigned char byte, std::int32_t now, keyQueue& out) {
+void keyDecoder::feed(unsigned char byte, std::int32_t now, console::keyQueue& out) {
     // A byte that comes after the grace starts afresh, whatever was pending.
     decidePending(now, out);
     lastByte = now;
@@ -68,8 +68,8 @@ void keyDecoder::feed(unsigned char byte, std::int32_t now, keyQueue& out) {
     }
 }
 
-void keyDecoder::decidePending(std::int32_t now, keyQueue& out) {
-    if (!pending() || clockSince(now, lastByte) < GRACE_MS) {
+void keyDecoder::decidePending(std::int32_t now, console::keyQueue& out) {
+    if (!pending() || console::clockSince(now, lastByte) < GRACE_MS) {
         return;
     }
     // Nothing followed: the Escapes pending are keys; any other unfinished
@@ -85,11 +85,11 @@ std::int32_t keyDecoder::untilDecided(std::int32_t now) const {
     if (!pending()) {
         return 0;
     }
-    const std::int32_t left = GRACE_MS - clockSince(now, lastByte);
+    const std::int32_t left = GRACE_MS - console::clockSince(now, lastByte);
     return left > 0 ? left : 0;
 }
 
-void keyDecoder::ground(unsigned char byte, keyQueue& out) {
+void keyDecoder::ground(unsigned char byte, console::keyQueue& out) {
     if (byte == ESC) {
         state = mode::escape;
         return;
@@ -123,7 +123,7 @@ void keyDecoder::ground(unsigned char byte, keyQueue& out) {
     }
 }
 
-void keyDecoder::afterEscape(unsigned char byte, keyQueue& out) {
+void keyDecoder::afterEscape(unsigned char byte, console::keyQueue& out) {
     if (byte == '[') {
         state = mode::csi;
     } else if (byte == 'O') {
@@ -144,7 +144,7 @@ void keyDecoder::afterEscape(unsigned char byte, keyQueue& out) {
 }
 
 // Two Escapes are pending: only a sequence makes the first of them Alt.
-void keyDecoder::afterEscapes(unsigned char byte, keyQueue& out) {
+void keyDecoder::afterEscapes(unsigned char byte, console::keyQueue& out) {
     if (byte == '[') {
         state = mode::csi;
     } else if (byte == 'O') {
@@ -156,7 +156,7 @@ void keyDecoder::afterEscapes(unsigned char byte, keyQueue& out) {
     }
 }
 
-void keyDecoder::inSequence(unsigned char byte, keyQueue& out) {
+void keyDecoder::inSequence(unsigned char byte, console::keyQueue& out) {
     if (byte == ESC) {
         state = mode::escape;
     } else if (byte < 0x20) {
@@ -187,7 +187,7 @@ void keyDecoder::inString(unsigned char byte) {
     }
 }
 
-void keyDecoder::inCharacter(unsigned char byte, keyQueue& out) {
+void keyDecoder::inCharacter(unsigned char byte, console::keyQueue& out) {
     if (isContinuation(byte)) {
         if (--continuations == 0) {
             state = mode::ground;
@@ -199,4 +199,4 @@ void keyDecoder::inCharacter(unsigned char byte, keyQueue& out) {
     ground(byte, out);
 }
 
-} // namespace console
+} // namespace term

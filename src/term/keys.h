@@ -11,11 +11,11 @@
 // bytes with clock readings.
 #pragma once
 
-#include "key_queue.h"
+#include "console/key_queue.h"
 
 #include <cstdint>
 
-namespace console {
+namespace term {
 
 class keyDecoder {
   public:
@@ -24,10 +24,10 @@ class keyDecoder {
     // Escape still feels instant.
     static constexpr std::int32_t GRACE_MS = 30;
 
-    void feed(unsigned char byte, std::int32_t now, keyQueue& out);
+    void feed(unsigned char byte, std::int32_t now, console::keyQueue& out);
     // Called whenever input was looked for, with or without bytes: what is
     // pending and has waited out its grace is decided now.
-    void decidePending(std::int32_t now, keyQueue& out);
+    void decidePending(std::int32_t now, console::keyQueue& out);
     // A sequence or an Escape is waiting for more bytes or for the grace.
     bool pending() const { return state != mode::ground; }
     // Milliseconds left until decidePending() decides what is pending; 0 when nothing is.
@@ -44,12 +44,12 @@ class keyDecoder {
         character, // inside a UTF-8 character
     };
 
-    void ground(unsigned char byte, keyQueue& out);
-    void afterEscape(unsigned char byte, keyQueue& out);
-    void afterEscapes(unsigned char byte, keyQueue& out);
-    void inSequence(unsigned char byte, keyQueue& out);
+    void ground(unsigned char byte, console::keyQueue& out);
+    void afterEscape(unsigned char byte, console::keyQueue& out);
+    void afterEscapes(unsigned char byte, console::keyQueue& out);
+    void inSequence(unsigned char byte, console::keyQueue& out);
     void inString(unsigned char byte);
-    void inCharacter(unsigned char byte, keyQueue& out);
+    void inCharacter(unsigned char byte, console::keyQueue& out);
 
     mode state = mode::ground;
     // Continuation bytes still due in the current UTF-8 character.
@@ -57,4 +57,4 @@ class keyDecoder {
     std::int32_t lastByte = 0;
 };
 
-} // namespace console
+} // namespace term

@@ -1,11 +1,11 @@
-#include "notice.h"
+#include "term/notice.h"
 
-#include "device.h"
+#include "console/device.h"
 
 #include <cstdio>
 #include <string_view>
 
-namespace console {
+namespace term {
 namespace {
 
 bool continuesCharacter(char b) {
@@ -68,7 +68,7 @@ void wrap(std::string_view paragraph, int cols, std::string& out) {
 std::string smallTerminalNotice(int needRows, int cols, int rows, bool utf8) {
     char first[120];
     std::snprintf(first, sizeof first, "QUORVEX needs a terminal of %dx%d %s this one is %dx%d.",
-                  VIEW_COLS, needRows, utf8 ? "\u2014" : "-", cols, rows);
+                  console::VIEW_COLS, needRows, utf8 ? "\u2014" : "-", cols, rows);
     std::string text;
     wrap(first, cols, text);
     wrap("Make it larger to play on, or press Escape to quit.", cols, text);
@@ -77,4 +77,4 @@ std::string smallTerminalNotice(int needRows, int cols, int rows, bool utf8) {
     return text;
 }
 
-} // namespace console
+} // namespace term

@@ -1,4 +1,4 @@
-#include "out_buffer.h"
+#include "term/out_buffer.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace console {
+namespace term {
 namespace {
 
 // How long a write waits for a terminal that takes nothing before it looks again.
@@ -54,4 +54,4 @@ bool outBuffer::writeAll(int fd, const std::function<bool()>& quitting) {
     return true;
 }
 
-} // namespace console
+} // namespace term

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-namespace console {
+namespace term {
 
 class outBuffer {
   public:
@@ -35,4 +35,4 @@ class outBuffer {
 // Nothing there to write to or read from: a hung-up or vanished terminal.
 bool terminalGone(int err);
 
-} // namespace console
+} // namespace term

@@ -1,11 +1,11 @@
-#include "refusals.h"
+#include "term/refusals.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace console {
+namespace term {
 namespace {
 
 bool openFor(int fd, int access) {
@@ -57,4 +57,4 @@ void refuse(std::string_view why) {
     ::_exit(1);
 }
 
-} // namespace console
+} // namespace term

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace console {
+namespace term {
 
 // TERM unset, empty or "dumb": no terminal that can move the cursor.
 std::optional<std::string> terminalTypeFault(const char* term);
@@ -17,4 +17,4 @@ const char* descriptorFault(int in, int out);
 
 [[noreturn]] void refuse(std::string_view why);
 
-} // namespace console
+} // namespace term

@@ -1,4 +1,4 @@
-#include "scheduling.h"
+#include "term/scheduling.h"
 
 #include <cstdint>
 
@@ -7,7 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace console {
+namespace term {
 namespace {
 
 // The kernel's struct sched_attr, which the C library does not declare.
@@ -36,4 +36,4 @@ void askForShortSlices() {
     (void)syscall(SYS_sched_setattr, 0, &attributes, 0);
 }
 
-} // namespace console
+} // namespace term

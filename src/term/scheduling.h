@@ -1,7 +1,7 @@
 // How the game asks the kernel to run it promptly when a rest ends.
 #pragma once
 
-namespace console {
+namespace term {
 
 // A game sleeps between moves, and each move must come on time even while a
 // build keeps every core busy: ask for short time slices, so that the kernel
@@ -9,4 +9,4 @@ namespace console {
 // program's slice. Kernels that know no such request ignore it; so does the game.
 void askForShortSlices();
 
-} // namespace console
+} // namespace term

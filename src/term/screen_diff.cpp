@@ -1,14 +1,14 @@
 // Cursor moves assume output processing is off, as in the terminal's raw
 // mode: a line feed goes straight down and keeps the column.
-#include "screen_diff.h"
+#include "term/screen_diff.h"
 
-#include "glyphs.h"
+#include "term/glyphs.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-namespace console {
+namespace term {
 namespace {
 
 constexpr unsigned char BLANK = ' ';
@@ -57,13 +57,13 @@ void screenDiff::clear() {
     curCol = curRow = 1;
 }
 
-void screenDiff::draw(const viewModel& view, int shownRows) {
+void screenDiff::draw(const console::viewModel& view, int shownRows) {
     if (!known) {
         clear();
     }
-    const int rows = std::min(shownRows, VIEW_ROWS);
+    const int rows = std::min(shownRows, console::VIEW_ROWS);
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < VIEW_COLS; ++c) {
+        for (int c = 0; c < console::VIEW_COLS; ++c) {
             const unsigned char looks = alike[view.cell(c, r)];
             if (shown[r][c] == looks) {
                 continue;
@@ -72,14 +72,14 @@ void screenDiff::draw(const viewModel& view, int shownRows) {
             addGlyph(looks);
             shown[r][c] = looks;
             // Past the last column terminals differ on where the cursor is.
-            curCol = c + 1 == VIEW_COLS ? 0 : c + 2;
+            curCol = c + 1 == console::VIEW_COLS ? 0 : c + 2;
         }
     }
 }
 
-void screenDiff::picture(const viewModel& view) {
+void screenDiff::picture(const console::viewModel& view) {
     for (int r = 0; r < view.rowsInUse(); ++r) {
-        int end = VIEW_COLS;
+        int end = console::VIEW_COLS;
         while (end > 0 && alike[view.cell(end - 1, r)] == alike[BLANK]) {
             --end;
         }
@@ -223,4 +223,4 @@ int screenDiff::writeThroughCost(int col) const {
     return cost;
 }
 
-} // namespace console
+} // namespace term

@@ -5,12 +5,12 @@
 // The plan is written as bytes into an outBuffer; writing them is its owner's.
 #pragma once
 
-#include "device.h"
-#include "out_buffer.h"
+#include "console/device.h"
+#include "term/out_buffer.h"
 
 #include <cstddef>
 
-namespace console {
+namespace term {
 
 // Bytes of the sequences that move the cursor.
 namespace moveCost {
@@ -44,7 +44,8 @@ class screenDiff {
     // The most that one draw() or picture() adds: a clear, then per row one
     // long move and for each cell a short move (at most five bytes) and a
     // glyph (at most three).
-    static constexpr std::size_t MOST_PER_DRAW = 16 + VIEW_ROWS * (16 + VIEW_COLS * 8);
+    static constexpr std::size_t MOST_PER_DRAW =
+        16 + console::VIEW_ROWS * (16 + console::VIEW_COLS * 8);
     static_assert(outBuffer::CAPACITY >= 2 * MOST_PER_DRAW);
 
     explicit screenDiff(outBuffer& out, bool utf8 = true);
@@ -57,10 +58,10 @@ class screenDiff {
     // Clear the terminal's screen now.
     void clear();
     // Send what differs between the view and the screen, in the top shownRows rows.
-    void draw(const viewModel& view, int shownRows);
+    void draw(const console::viewModel& view, int shownRows);
     // The rows in use as plain lines with trailing blanks trimmed, each ending in
     // CR LF, for the normal screen the player returns to.
-    void picture(const viewModel& view);
+    void picture(const console::viewModel& view);
 
   private:
     struct glyph {
@@ -90,7 +91,7 @@ class screenDiff {
     glyph glyphs[256];
     // The lowest byte with the same glyph, so that bytes that look alike count as unchanged.
     unsigned char alike[256];
-    unsigned char shown[VIEW_ROWS][VIEW_COLS];
+    unsigned char shown[console::VIEW_ROWS][console::VIEW_COLS];
     bool inUtf8 = true;
     bool known = false;
     // 1-based terminal cursor; col 0 when unknown (after the last column it may wrap or not).
@@ -98,4 +99,4 @@ class screenDiff {
     int curRow = 0;
 };
 
-} // namespace console
+} // namespace term

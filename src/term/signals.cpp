@@ -1,4 +1,4 @@
-#include "signals.h"
+#include "term/signals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace console::signals {
+namespace term::signals {
 namespace {
 
 volatile std::sig_atomic_t endFlag = 0;
@@ -216,4 +216,4 @@ void stopSelf() {
     sigaction(SIGTSTP, &ours, nullptr);
 }
 
-} // namespace console::signals
+} // namespace term::signals

@@ -5,7 +5,7 @@
 // within its handler.
 #pragma once
 
-namespace console::signals {
+namespace term::signals {
 
 // Handlers for every signal that would end the program, for Ctrl+Z, the
 // continue after a stop and a size change; a broken pipe is ignored, and a game in the background
@@ -42,4 +42,4 @@ void noteResized();
 // since the stop was asked for; returns once it is continued.
 void stopSelf();
 
-} // namespace console::signals
+} // namespace term::signals

@@ -1,10 +1,10 @@
-#include "terminal_device.h"
+#include "term/terminal_device.h"
 
-#include "clock_math.h"
-#include "notice.h"
-#include "refusals.h"
-#include "scheduling.h"
-#include "signals.h"
+#include "console/clock_math.h"
+#include "term/notice.h"
+#include "term/refusals.h"
+#include "term/scheduling.h"
+#include "term/signals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +18,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace console {
+namespace term {
 namespace {
 
 constexpr std::int64_t NS_PER_MS = 1'000'000;
@@ -88,11 +88,11 @@ std::int32_t terminalDevice::clock() {
     return time.reading();
 }
 
-void terminalDevice::pump(keyQueue& keys) {
+void terminalDevice::pump(console::keyQueue& keys) {
     handleSignals();
     send();
     const std::int32_t now = time.keyTime();
-    if (inputReady || (!watched && clockSince(now, lastRead) >= READ_UNWATCHED_MS)) {
+    if (inputReady || (!watched && console::clockSince(now, lastRead) >= READ_UNWATCHED_MS)) {
         inputReady = false;
         lastRead = now;
         readKeys(now, keys);
@@ -103,7 +103,7 @@ void terminalDevice::pump(keyQueue& keys) {
 
 // Everything the terminal holds is read at once, so that a paste drains in
 // one go; the decoder keeps what the queue has room for.
-void terminalDevice::readKeys(std::int32_t now, keyQueue& keys) {
+void terminalDevice::readKeys(std::int32_t now, console::keyQueue& keys) {
     unsigned char chunk[4096];
     for (;;) {
         const ssize_t n = ::read(in, chunk, sizeof chunk);
@@ -124,7 +124,8 @@ void terminalDevice::readKeys(std::int32_t now, keyQueue& keys) {
 
 // One blocking call, on the signal pipe and, when keys end the rest, on the
 // terminal; the deadline is the clock's or a pending Escape's, whichever is first.
-void terminalDevice::rest(std::optional<std::int32_t> until, bool keys) {
+void terminalDevice::rest(std::optional<std::int32_t> until, console::restEnd end) {
+    const bool keys = end == console::restEnd::deadlineOrKey;
     handleSignals();
     send();
     std::optional<std::int64_t> wait = until ? time.untilReading(*until) : std::nullopt;
@@ -157,7 +158,7 @@ void terminalDevice::rest(std::optional<std::int32_t> until, bool keys) {
     }
 }
 
-void terminalDevice::present(const viewModel& view) {
+void terminalDevice::present(const console::viewModel& view) {
     shown = &view;
     // A game continued in the background waits here for the foreground
     // before it draws.
@@ -176,7 +177,7 @@ void terminalDevice::exit(int status) {
     if (opened) {
         // A terminal gone by now, or not reading, changes nothing about how the
         // game ended; only the modes are put back without waiting for it.
-        leavePlay(true, true);
+        leavePlay(lastPicture::printed, writes::wait);
         signals::restore();
     }
     ::_exit(status & 0xFF);
@@ -190,7 +191,7 @@ void terminalDevice::handleEnds() {
     if (signals::quits(sig)) {
         exit(-1);
     }
-    leavePlay(true, true);
+    leavePlay(lastPicture::printed, writes::wait);
     signals::restore();
     signals::endBy(sig);
 }
@@ -224,7 +225,7 @@ void terminalDevice::redraw() {
 
 void terminalDevice::suspend() {
     time.hold();
-    if (!leavePlay(false, true)) {
+    if (!leavePlay(lastPicture::dropped, writes::wait)) {
         fail(nullptr);
     }
     // Until the last of any stops and continues that came meanwhile is a continue.
@@ -267,7 +268,9 @@ bool terminalDevice::enterPlay() {
 // the screen left, with the last picture on the normal screen when asked,
 // then the modes undone, newest first. Unless asked to wait, a terminal that
 // does not take the bytes at once is given up on. False when they did not go out.
-bool terminalDevice::leavePlay(bool picture, bool wait) {
+bool terminalDevice::leavePlay(lastPicture kept, writes how) {
+    const bool picture = kept == lastPicture::printed;
+    const bool wait = how == writes::wait;
     if (inPlay) {
         inPlay = false;
         const std::size_t need = LEAVE.size() + (picture ? screenDiff::MOST_PER_DRAW : 0);
@@ -282,8 +285,8 @@ bool terminalDevice::leavePlay(bool picture, bool wait) {
             screen.picture(*shown);
         }
     }
-    const bool written = writeAll(wait);
-    modes.restore(written);
+    const bool written = writeAll(how);
+    modes.restore(written ? ttyModes::output::drain : ttyModes::output::drop);
     inputReady = true;
     return written;
 }
@@ -297,7 +300,7 @@ void terminalDevice::abandon() {
         (void)cancelled;
         (void)left;
     }
-    modes.restore(false);
+    modes.restore(ttyModes::output::drop);
 }
 
 void terminalDevice::abandonActive() {
@@ -314,8 +317,8 @@ void terminalDevice::measure() {
     }
 }
 
-void terminalDevice::show(const viewModel& view) {
-    const bool fits = cols >= VIEW_COLS && rows >= view.rowsInUse();
+void terminalDevice::show(const console::viewModel& view) {
+    const bool fits = cols >= console::VIEW_COLS && rows >= view.rowsInUse();
     if (fits) {
         if (noticeShown) {
             noticeShown = false;
@@ -333,7 +336,7 @@ void terminalDevice::show(const viewModel& view) {
     showNotice(view);
 }
 
-void terminalDevice::showNotice(const viewModel& view) {
+void terminalDevice::showNotice(const console::viewModel& view) {
     const int need = std::max(view.rowsInUse(), 1);
     if (need == noticeNeed) {
         return;
@@ -344,9 +347,9 @@ void terminalDevice::showNotice(const viewModel& view) {
     screen.invalidate();
 }
 
-bool terminalDevice::writeAll(bool wait) {
-    return bytes.writeAll(out, [this, wait] {
-        if (wait && signals::endRequested() == 0) {
+bool terminalDevice::writeAll(writes how) {
+    return bytes.writeAll(out, [this, how] {
+        if (how == writes::wait && signals::endRequested() == 0) {
             return false;
         }
         // Once the game is ending, writes do not wait.
@@ -356,7 +359,7 @@ bool terminalDevice::writeAll(bool wait) {
 }
 
 void terminalDevice::send() {
-    if (!writeAll(true)) {
+    if (!writeAll(writes::wait)) {
         fail(nullptr);
     }
 }
@@ -368,7 +371,7 @@ void terminalDevice::makeRoom(std::size_t n) {
 }
 
 void terminalDevice::fail(const char* why) {
-    leavePlay(false, false);
+    leavePlay(lastPicture::dropped, writes::giveUp);
     signals::restore();
     if (why != nullptr) {
         refuse(why);
@@ -376,4 +379,4 @@ void terminalDevice::fail(const char* why) {
     ::_exit(255);
 }
 
-} // namespace console
+} // namespace term

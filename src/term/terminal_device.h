@@ -5,28 +5,28 @@
 // every way out that can be caught.
 #pragma once
 
-#include "device.h"
-#include "game_clock.h"
-#include "keys.h"
-#include "out_buffer.h"
-#include "screen_diff.h"
-#include "tty.h"
+#include "console/device.h"
+#include "term/game_clock.h"
+#include "term/keys.h"
+#include "term/out_buffer.h"
+#include "term/screen_diff.h"
+#include "term/tty.h"
 
 #include <cstdint>
 #include <ctime>
 
-namespace console {
+namespace term {
 
-class terminalDevice final : public device {
+class terminalDevice final : public console::device {
   public:
     terminalDevice(int in, int out);
 
     void open() override;
     std::int32_t clock() override;
     std::time_t calendar() override { return std::time(nullptr); }
-    void pump(keyQueue& keys) override;
-    void rest(std::optional<std::int32_t> until, bool keys) override;
-    void present(const viewModel& view) override;
+    void pump(console::keyQueue& keys) override;
+    void rest(std::optional<std::int32_t> until, console::restEnd end) override;
+    void present(const console::viewModel& view) override;
     void bell() override;
     [[noreturn]] void exit(int status) override;
 
@@ -40,18 +40,22 @@ class terminalDevice final : public device {
     void handleEnds();
     void suspend();
     bool enterPlay();
-    bool leavePlay(bool picture, bool wait);
+    // Whether the last picture is printed on the normal screen when play is left.
+    enum class lastPicture { printed, dropped };
+    // Whether writes wait for a terminal that does not take them at once.
+    enum class writes { wait, giveUp };
+    bool leavePlay(lastPicture picture, writes how);
     // Gives the terminal back from a signal handler: async-signal-safe.
     void abandon();
-    void readKeys(std::int32_t now, keyQueue& keys);
+    void readKeys(std::int32_t now, console::keyQueue& keys);
     void measure();
-    void show(const viewModel& view);
-    void showNotice(const viewModel& view);
+    void show(const console::viewModel& view);
+    void showNotice(const console::viewModel& view);
     void redraw();
 
     // Write out everything pending; false when the terminal is gone, or when
-    // it does not take what is left and either the game is ending or `wait` is off.
-    bool writeAll(bool wait);
+    // it does not take what is left and either the game is ending or writes give up.
+    bool writeAll(writes how);
     void send();
     void makeRoom(std::size_t n);
     // The terminal is gone (why is null: status 255), or cannot be played
@@ -68,19 +72,19 @@ class terminalDevice final : public device {
     screenDiff screen{bytes};
     keyDecoder decoder;
     // The view last presented, for redrawing it and for the last picture.
-    const viewModel* shown = nullptr;
+    const console::viewModel* shown = nullptr;
     // The terminal may hold input: at the start, after a change of modes, and
     // when a rest saw it readable. A key test after a rest that watched the
     // terminal and saw nothing costs no system call.
     bool inputReady = true;
     bool watched = false;
     std::int32_t lastRead = 0;
-    int cols = VIEW_COLS;
-    int rows = VIEW_ROWS;
+    int cols = console::VIEW_COLS;
+    int rows = console::VIEW_ROWS;
     bool noticeShown = false;
     // What the notice on screen says; -1 when it must be painted again.
     int noticeNeed = -1;
     gameClock time;
 };
 
-} // namespace console
+} // namespace term

@@ -1,4 +1,4 @@
-#include "tty.h"
+#include "term/tty.h"
 
 #include <cerrno>
 #include <csignal>
@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace console {
+namespace term {
 
 bool ttyModes::save() {
     if (tcgetattr(in, &saved) != 0) {
@@ -49,7 +49,7 @@ void ttyModes::writeWithoutWaiting() {
     }
 }
 
-bool ttyModes::restore(bool drain) {
+bool ttyModes::restore(output pending) {
     // A game that ends in the background gives the settings back at once
     // instead of waiting, stopped, for the foreground.
     sigset_t ttou;
@@ -59,7 +59,7 @@ bool ttyModes::restore(bool drain) {
     sigprocmask(SIG_BLOCK, &ttou, &mask);
     bool all = true;
     while (count > 0) {
-        all = undo(changes[--count], drain) && all;
+        all = undo(changes[--count], pending) && all;
     }
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     return all;
@@ -79,10 +79,10 @@ bool ttyModes::record(kind what, int fd, int before) {
     return true;
 }
 
-bool ttyModes::undo(const change& c, bool drain) {
+bool ttyModes::undo(const change& c, output pending) {
     switch (c.what) {
     case kind::settings:
-        if (tcsetattr(c.fd, drain ? TCSADRAIN : TCSANOW, &saved) == 0) {
+        if (tcsetattr(c.fd, pending == output::drain ? TCSADRAIN : TCSANOW, &saved) == 0) {
             return true;
         }
         // A signal broke off the wait for the output to drain: go back at once.
@@ -93,4 +93,4 @@ bool ttyModes::undo(const change& c, bool drain) {
     return false;
 }
 
-} // namespace console
+} // namespace term

@@ -6,7 +6,7 @@
 
 #include <termios.h>
 
-namespace console {
+namespace term {
 
 class ttyModes {
   public:
@@ -21,10 +21,11 @@ class ttyModes {
     entry enterPlay();
     // Writes to the output no longer wait for a terminal that stopped reading.
     void writeWithoutWaiting();
+    // What becomes of output already written when the settings change back.
+    enum class output { drain, drop };
     // Undo every change still standing, newest first, also from the
-    // background. With drain, output already written goes out before the
-    // settings change back. False when any undo failed. Async-signal-safe.
-    bool restore(bool drain);
+    // background. False when any undo failed. Async-signal-safe.
+    bool restore(output pending);
 
   private:
     enum class kind { settings, statusFlags };
@@ -36,7 +37,7 @@ class ttyModes {
     };
 
     bool record(kind what, int fd, int before);
-    bool undo(const change& c, bool drain);
+    bool undo(const change& c, output pending);
 
     int in;
     int out;
@@ -47,4 +48,4 @@ class ttyModes {
     int count = 0;
 };
 
-} // namespace console
+} // namespace term

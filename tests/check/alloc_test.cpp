@@ -1,11 +1,11 @@
 // Memory that runs out while a stage loads: whichever allocation of the load
 // fails, the file is refused with a message and status 1, never an abort.
 // This program's own operator new fails the one allocation it is told to.
-#include "scratch_folder.h"
-#include "screen.h"
-#include "stage_file.h"
-#include "stage_writer.h"
-#include "virtual_device.h"
+#include "console/virtual_device.h"
+#include "game/screen.h"
+#include "stage/stage_file.h"
+#include "support/scratch_folder.h"
+#include "support/stage_writer.h"
 
 #include <gtest/gtest.h>
 

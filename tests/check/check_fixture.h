@@ -2,12 +2,12 @@
 // game's own loader on the virtual console.
 #pragma once
 
-#include "check.h"
-#include "scratch_folder.h"
-#include "screen.h"
-#include "stage_file.h"
-#include "stage_writer.h"
-#include "virtual_device.h"
+#include "check/check.h"
+#include "console/virtual_device.h"
+#include "game/screen.h"
+#include "stage/stage_file.h"
+#include "support/scratch_folder.h"
+#include "support/stage_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The shared reader's reading of an open file, and the checker's blind-alley
 // map against the aliens' own probe.
-#include "analysis.h"
-#include "probe.h"
-#include "stage_file.h"
+#include "check/analysis.h"
+#include "stage/probe.h"
+#include "stage/stage_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "console.h"
-#include "virtual_device.h"
+#include "console/console.h"
+#include "console/virtual_device.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // console, polls the clock and the keyboard the way the game's loop does, and
 // shows on its status row what keys reached it and what the clock says, so a
 // test driving a real terminal can see the effect of every key and signal.
-#include "console.h"
-#include "refusals.h"
-#include "terminal_device.h"
+#include "console/console.h"
+#include "term/refusals.h"
+#include "term/terminal_device.h"
 
 #include <unistd.h>
 
@@ -50,10 +50,10 @@ void drawPicture() {
 } // namespace
 
 int main() {
-    if (const auto why = console::terminalTypeFault(std::getenv("TERM"))) {
-        console::refuse(*why);
+    if (const auto why = term::terminalTypeFault(std::getenv("TERM"))) {
+        term::refuse(*why);
     }
-    console::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
+    term::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
     console::useDevice(&terminal);
     drawPicture();
     int keys = 0;

@@ -1,7 +1,7 @@
-#include "alien.h"
-#include "bullet.h"
-#include "ship.h"
-#include "virtual_device.h"
+#include "console/virtual_device.h"
+#include "game/alien.h"
+#include "game/bullet.h"
+#include "game/ship.h"
 
 #include <gtest/gtest.h>
 

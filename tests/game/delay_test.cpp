@@ -1,6 +1,6 @@
-#include "console.h"
-#include "delay.h"
-#include "virtual_device.h"
+#include "console/console.h"
+#include "console/virtual_device.h"
+#include "game/delay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Whole games on the virtual console, in a scratch directory of stage files.
 #pragma once
 
-#include "game.h"
-#include "scratch_folder.h"
-#include "stage_writer.h"
-#include "virtual_device.h"
+#include "console/virtual_device.h"
+#include "game/game.h"
+#include "support/scratch_folder.h"
+#include "support/stage_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The playfield: reading stage files, the wall test, random placement and the
 // corridor probe, on the virtual console in a scratch directory.
-#include "scratch_folder.h"
-#include "screen.h"
-#include "stage_writer.h"
-#include "virtual_device.h"
+#include "console/virtual_device.h"
+#include "game/screen.h"
+#include "support/scratch_folder.h"
+#include "support/stage_writer.h"
 
 #include <gtest/gtest.h>
 

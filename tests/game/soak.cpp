@@ -6,10 +6,10 @@
 // it prints how many games were played and for how long on the game clock.
 //
 //   quorvex_soak [--games N] [--minutes M] [--seed S] [--jobs J] [--game N]
-#include "game.h"
-#include "scratch_folder.h"
-#include "stage_writer.h"
-#include "virtual_device.h"
+#include "console/virtual_device.h"
+#include "game/game.h"
+#include "support/scratch_folder.h"
+#include "support/stage_writer.h"
 
 #include <malloc.h>
 #include <sys/wait.h>

@@ -1,6 +1,6 @@
 // The stages that ship with the game, read by the game's own loader.
-#include "screen.h"
-#include "virtual_device.h"
+#include "console/virtual_device.h"
+#include "game/screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The two timed waits of the end screen, wherever the clock stands when they
 // start: each ends at the first clock reading equal to or past its bound,
 // start + the milliseconds, never a millisecond sooner or later.
-#include "clock_math.h"
-#include "delay.h"
-#include "virtual_device.h"
+#include "console/clock_math.h"
+#include "console/virtual_device.h"
+#include "game/delay.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // the live screen might come too late.
 //
 //   quorvex_replay COLS ROWS ROW < recording
-#include "terminal_emulator.h"
+#include "support/terminal_emulator.h"
 
 #include <cstdio>
 #include <cstdlib>

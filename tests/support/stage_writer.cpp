@@ -1,4 +1,4 @@
-#include "stage_writer.h"
+#include "support/stage_writer.h"
 
 #include <cerrno>
 #include <cstdio>

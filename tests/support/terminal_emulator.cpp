@@ -1,4 +1,4 @@
-#include "terminal_emulator.h"
+#include "support/terminal_emulator.h"
 
 #include <algorithm>
 #include <cstdlib>

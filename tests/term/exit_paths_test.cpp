@@ -2,9 +2,9 @@
 // line it says, and the terminal left exactly as it was found (its settings,
 // the flags and owner of the file the shell shares, the normal screen, the
 // cursor shown), whatever signal, terminal or descriptors it was given.
-#include "pty_session.h"
-#include "scratch_folder.h"
-#include "stage_writer.h"
+#include "support/pty_session.h"
+#include "support/scratch_folder.h"
+#include "support/stage_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // game clock holds while the game is stopped or hidden behind the notice and
 // goes on from where it stood, a burst of stops and continues ends with the
 // game running, and a game started in the background waits untouched.
-#include "pty_session.h"
-#include "scratch_folder.h"
-#include "stage_writer.h"
-#include "terminal_emulator.h"
+#include "support/pty_session.h"
+#include "support/scratch_folder.h"
+#include "support/stage_writer.h"
+#include "support/terminal_emulator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "keys.h"
+#include "term/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using console::keyDecoder;
+using term::keyDecoder;
 constexpr std::int32_t GRACE = keyDecoder::GRACE_MS;
 
 // Bytes that arrive together in one read, at one clock reading.

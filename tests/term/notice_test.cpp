@@ -1,4 +1,4 @@
-#include "notice.h"
+#include "term/notice.h"
 
 #include <gtest/gtest.h>
 
@@ -41,24 +41,24 @@ int columns(const std::string& text) {
 
 TEST(SmallTerminalNotice, BreaksItsLinesAtSpacesToFitANarrowTerminal) {
     EXPECT_EQ(
-        lines(console::smallTerminalNotice(12, 30, 25, true)),
+        lines(term::smallTerminalNotice(12, 30, 25, true)),
         (std::vector<std::string>{"QUORVEX needs a terminal of", "80x12 \u2014 this one is 30x25.",
                                   "Make it larger to play on, or", "press Escape to quit."}));
-    EXPECT_EQ(lines(console::smallTerminalNotice(12, 70, 20, false)),
+    EXPECT_EQ(lines(term::smallTerminalNotice(12, 70, 20, false)),
               (std::vector<std::string>{"QUORVEX needs a terminal of 80x12 - this one is 70x20.",
                                         "Make it larger to play on, or press Escape to quit."}));
     // A line as wide as the terminal fills it.
-    EXPECT_EQ(lines(console::smallTerminalNotice(12, 29, 25, true))[2],
+    EXPECT_EQ(lines(term::smallTerminalNotice(12, 29, 25, true))[2],
               "Make it larger to play on, or");
     // A word wider than the terminal is cut at its edge.
-    EXPECT_EQ(lines(console::smallTerminalNotice(12, 5, 9, true)).front(), "QUORV");
-    EXPECT_EQ(lines(console::smallTerminalNotice(12, 5, 9, true))[1], "EX");
+    EXPECT_EQ(lines(term::smallTerminalNotice(12, 5, 9, true)).front(), "QUORV");
+    EXPECT_EQ(lines(term::smallTerminalNotice(12, 5, 9, true))[1], "EX");
 }
 
 TEST(SmallTerminalNotice, AtEveryWidthNoLineIsTooWideAndNoWordThatFitsIsBroken) {
     for (const bool utf8 : {true, false}) {
         for (int cols = 1; cols <= 80; ++cols) {
-            const std::string text = console::smallTerminalNotice(24, cols, 3, utf8);
+            const std::string text = term::smallTerminalNotice(24, cols, 3, utf8);
             std::string joined;
             std::vector<std::string> tokens;
             for (const std::string& line : lines(text)) {

@@ -1,6 +1,6 @@
-#include "glyphs.h"
-#include "screen_diff.h"
-#include "terminal_emulator.h"
+#include "support/terminal_emulator.h"
+#include "term/glyphs.h"
+#include "term/screen_diff.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ terminalEmulator emulator(int rows, bool utf8) {
 }
 
 std::string glyphOf(unsigned char b, bool utf8) {
-    return utf8 ? std::string(console::glyphUtf8(b)) : std::string(1, console::glyphAscii(b));
+    return utf8 ? std::string(term::glyphUtf8(b)) : std::string(1, term::glyphAscii(b));
 }
 
 void expectShows(const terminalEmulator& term, const fakeView& view, int rows, bool utf8) {
@@ -57,8 +57,8 @@ void expectShows(const terminalEmulator& term, const fakeView& view, int rows, b
 // A screen diff with the buffer it writes into.
 struct drawing {
     explicit drawing(bool utf8 = true) : diff(out, utf8) {}
-    console::outBuffer out;
-    console::screenDiff diff;
+    term::outBuffer out;
+    term::screenDiff diff;
 };
 
 std::string drawn(drawing& screen, const fakeView& view, int rows = VIEW_ROWS) {

@@ -1,8 +1,8 @@
 // The terminal device's rest on a pseudo-terminal: a key ends it long
 // before its deadline.
-#include "clock_math.h"
-#include "console.h"
-#include "terminal_device.h"
+#include "console/clock_math.h"
+#include "console/console.h"
+#include "term/terminal_device.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST(terminalRest, AKeyTypedDuringALongRestEndsIt) {
     const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        console::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
+        term::terminalDevice terminal(STDIN_FILENO, STDOUT_FILENO);
         console::useDevice(&terminal);
         console::clrscr();
         (void)console::kbhit();

@@ -1,9 +1,9 @@
 // The checker's findings. Everything is worked out on the grid the game's own
 // reader made and pointed back into the file through where that reader found
 // each row, so a warning is about exactly what the game plays.
-#include "analysis.h"
+#include "check/analysis.h"
 
-#include "probe.h"
+#include "stage/probe.h"
 
 #include <algorithm>
 #include <cstdio>

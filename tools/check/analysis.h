@@ -2,7 +2,7 @@
 // notes with the place each points at, and per cell what the map shows.
 #pragma once
 
-#include "stage_file.h"
+#include "stage/stage_file.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "check.h"
+#include "check/check.h"
 
-#include "analysis.h"
-#include "fix_header.h"
-#include "stage_file.h"
+#include "check/analysis.h"
+#include "check/fix_header.h"
+#include "stage/stage_file.h"
 
 namespace check {
 namespace {

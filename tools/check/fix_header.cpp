@@ -1,6 +1,6 @@
-#include "fix_header.h"
+#include "check/fix_header.h"
 
-#include "analysis.h"
+#include "check/analysis.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // Rewriting a stage file's header to the rows that follow it.
 #pragma once
 
-#include "stage_file.h"
+#include "stage/stage_file.h"
 
 #include <cstddef>
 #include <string>
