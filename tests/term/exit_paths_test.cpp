@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -282,6 +283,109 @@ TEST(ExitPaths, AFatalSignalEndsTheGameAsItWouldAfterTheTerminalIsGivenBack) {
     for (const int sig :
          {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGRTMIN + 2, SIGABRT}) {
         run({strsignal(sig), sent(sig), killedBy(sig), "", sig == SIGABRT ? "" : PLAYING});
+    }
+}
+
+// What the system's default does with each signal, as the game at play must
+// answer it: the signals to quit end it with status 255, those the system
+// ignores or that continue it leave it playing (and so does a broken pipe,
+// which the game ignores), a stop stops it until fg, a fault ends it by the
+// signal with no last picture; every other ends it by the signal, the terminal
+// given back with the last picture first.
+enum class fate { quits, playsOn, stops, fault, uncatchable, endsBy };
+
+bool among(int sig, std::initializer_list<int> sigs) {
+    return std::find(sigs.begin(), sigs.end(), sig) != sigs.end();
+}
+
+fate fateOf(int sig) {
+    struct sigaction now {};
+    if (sig == SIGKILL || sigaction(sig, nullptr, &now) != 0) {
+        // The C library keeps a few numbers for itself and refuses any handler for them.
+        return fate::uncatchable;
+    }
+    if (among(sig, {SIGINT, SIGQUIT, SIGTERM, SIGHUP})) {
+        return fate::quits;
+    }
+    if (among(sig, {SIGCHLD, SIGURG, SIGWINCH, SIGCONT, SIGPIPE})) {
+        return fate::playsOn;
+    }
+    if (among(sig, {SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU})) {
+        return fate::stops;
+    }
+    if (among(sig, {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})) {
+        return fate::fault;
+    }
+    return fate::endsBy;
+}
+
+// Sent at play, then Escape: the game must still be there to take it.
+std::function<void(session&)> sentThenEscape(int sig) {
+    return [sig](session& s) {
+        playing(s);
+        kill(s.pid(), sig);
+        s.type("\x1b");
+    };
+}
+
+// Sent at play; once the game has stopped, fg, and Escape once it plays again.
+std::function<void(session&)> stoppedThenBack(int sig) {
+    return [sig](session& s) {
+        playing(s);
+        kill(s.pid(), sig);
+        ASSERT_TRUE(s.waitStopped()) << strsignal(sig) << " did not stop the game";
+        const std::size_t stoppedAt = s.output().size();
+        s.fg();
+        ASSERT_TRUE(s.waitFor("\x1b[?1049h", stoppedAt)) << "the game never took the terminal back";
+        s.type("\x1b");
+    };
+}
+
+TEST(ExitPaths, EverySignalTheSystemNumbersIsAnsweredAsItsDefaultActionAsks) {
+    // No core files: a dozen games dumping them would only fill the disk.
+    const auto noCore = [] {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+    };
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        const std::string name = "signal " + std::to_string(sig) + " (" + strsignal(sig) + ")";
+        exitCase c{name.c_str(), sent(sig), killedBy(sig), "", PLAYING};
+        c.beforeExec = noCore;
+        switch (fateOf(sig)) {
+        case fate::quits:
+            c.status = exits(255);
+            break;
+        case fate::playsOn:
+            c.act = sentThenEscape(sig);
+            c.status = exits(0);
+            break;
+        case fate::stops:
+            c.act = stoppedThenBack(sig);
+            c.status = exits(0);
+            break;
+        case fate::fault:
+            c.last = "";
+            break;
+        case fate::endsBy:
+            break;
+        case fate::uncatchable: {
+            // Nothing can give the terminal back: only the way it ends is the system's.
+            launch how;
+            how.argv = {QUORVEX_GAME};
+            const support::scratchFolder folder("exits");
+            support::writeFile(folder.path() / support::stageName(1), CORRIDOR);
+            how.dir = folder.path().string();
+            session s(how);
+            playing(s);
+            kill(s.pid(), sig);
+            const std::optional<int> status = s.waitExit();
+            ASSERT_TRUE(status) << name;
+            EXPECT_TRUE(ptytest::killedBy(*status, sig))
+                << name << ": " << ptytest::describe(*status);
+            continue;
+        }
+        }
+        run(c);
     }
 }
 
