@@ -143,14 +143,15 @@ bool take(volatile std::sig_atomic_t& flag) {
 
 } // namespace
 
-void install(void (*giveBack)()) {
+bool install(void (*giveBack)()) {
     if (installed) {
-        return;
+        return true;
     }
-    faultGiveBack = giveBack;
     if (wakePipe[0] == -1 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         wakePipe[0] = wakePipe[1] = -1;
+        return false;
     }
+    faultGiveBack = giveBack;
     sigset_t relied;
     sigemptyset(&relied);
     for (const handled& h : RELIED_ON) {
@@ -166,6 +167,7 @@ void install(void (*giveBack)()) {
     }
     sigprocmask(SIG_UNBLOCK, &relied, &maskBefore);
     installed = true;
+    return true;
 }
 
 void restore() {

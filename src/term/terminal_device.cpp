@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -69,7 +70,10 @@ void terminalDevice::open() {
         refuse("cannot read the terminal's settings");
     }
     active = this;
-    signals::install(abandonActive);
+    if (!signals::install(abandonActive)) {
+        refuse(std::string("cannot make the pipe through which signals wake the game: ") +
+               std::strerror(errno));
+    }
     if (std::get_terminate() != onTerminate) {
         terminateBefore = std::set_terminate(onTerminate);
     }

@@ -270,6 +270,23 @@ TEST(ExitPaths, EveryWayOutGivesTheTerminalBackAsItWasFound) {
                  dup2(otherSlave, STDOUT_FILENO);
              }
          }},
+        // Each library as it is loaded, then the stage file, is opened and
+        // closed again before the terminal is opened; then there is room for
+        // one descriptor more, not for a pipe's two.
+        {"no pipe for signals to wake the game: too many open files",
+         nullptr,
+         exits(1),
+         "quorvex: cannot make the pipe through which signals wake the game: Too many open "
+         "files\n",
+         nullptr,
+         CORRIDOR,
+         QUORVEX_GAME,
+         {},
+         [] {
+             close_range(STDERR_FILENO + 1, ~0U, 0);
+             const rlimit four{4, 4};
+             setrlimit(RLIMIT_NOFILE, &four);
+         }},
     };
     for (const exitCase& c : cases) {
         run(c);
