@@ -17,6 +17,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace term {
@@ -273,19 +274,16 @@ bool terminalDevice::enterPlay() {
 // then the modes undone, newest first. Unless asked to wait, a terminal that
 // does not take the bytes at once is given up on. False when they did not go out.
 bool terminalDevice::leavePlay(lastPicture kept, writes how) {
-    const bool picture = kept == lastPicture::printed;
-    const bool wait = how == writes::wait;
     if (inPlay) {
         inPlay = false;
-        const std::size_t need = LEAVE.size() + (picture ? screenDiff::MOST_PER_DRAW : 0);
-        if (bytes.room() < need && wait) {
-            send();
-        } else if (bytes.room() < need) {
-            // Drawing still waiting would be cleared away by the leave in any case.
-            bytes.discard();
+        // Drawing still on its way would be cleared away by the leave in any
+        // case: what the terminal does not take in time goes, so that the
+        // leave and the last picture find room.
+        if (!writeAll(how)) {
+            dropUnwritten();
         }
         bytes.add(LEAVE);
-        if (picture && shown != nullptr) {
+        if (kept == lastPicture::printed && shown != nullptr) {
             screen.picture(*shown);
         }
     }
@@ -295,10 +293,21 @@ bool terminalDevice::leavePlay(lastPicture kept, writes how) {
     return written;
 }
 
+// Also what the terminal's queue holds, unread: a terminal that stopped
+// reading finds the leave first when it reads again. A sequence cut off
+// on its way is ended.
+void terminalDevice::dropUnwritten() {
+    bytes.discard();
+    // A terminal gone fails this as it fails the writes; there is nothing more to drop then.
+    (void)tcflush(out, TCOFLUSH);
+    bytes.add(CANCEL);
+}
+
 void terminalDevice::abandon() {
     modes.writeWithoutWaiting();
     if (inPlay) {
         inPlay = false;
+        (void)tcflush(out, TCOFLUSH);
         const ssize_t cancelled = ::write(out, CANCEL.data(), CANCEL.size());
         const ssize_t left = ::write(out, LEAVE.data(), LEAVE.size());
         (void)cancelled;
@@ -362,8 +371,11 @@ bool terminalDevice::writeAll(writes how) {
     });
 }
 
+// A terminal that stopped reading gives way to a signal to end: the game
+// ends as that signal asks.
 void terminalDevice::send() {
     if (!writeAll(writes::wait)) {
+        handleEnds();
         fail(nullptr);
     }
 }

@@ -45,6 +45,8 @@ class terminalDevice final : public console::device {
     // Whether writes wait for a terminal that does not take them at once.
     enum class writes { wait, giveUp };
     bool leavePlay(lastPicture picture, writes how);
+    // Drop what the terminal was sent but has not read, and what waits to be sent.
+    void dropUnwritten();
     // Gives the terminal back from a signal handler: async-signal-safe.
     void abandon();
     void readKeys(std::int32_t now, console::keyQueue& keys);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -121,6 +123,8 @@ void run(const exitCase& c) {
         c.act(s);
     }
     const std::optional<int> status = s.waitExit();
+    // What the terminal was sent while it did not read.
+    s.readAgain();
     ASSERT_TRUE(status) << c.name << ": the game did not end; it showed: " << s.output();
     EXPECT_TRUE(c.status(*status)) << c.name << ": " << ptytest::describe(*status);
     const std::string errors = s.errors();
@@ -401,6 +405,74 @@ TEST(ExitPaths, EverySignalTheSystemNumbersIsAnsweredAsItsDefaultActionAsks) {
                 << name << ": " << ptytest::describe(*status);
             continue;
         }
+        }
+        run(c);
+    }
+}
+
+// 23 rows of 79 with every free cell walled in on its own: nothing moves, an
+// alien meets the ship only when placed on its cell, and a redraw is the whole
+// view.
+std::string walledCells() {
+    const std::string wall(79, '#');
+    std::string cells = "#";
+    for (int i = 0; i < 39; ++i) {
+        cells += " #";
+    }
+    std::string text = "23 79\n";
+    for (int r = 0; r < 11; ++r) {
+        text += wall + "\n" + cells + "\n";
+    }
+    return text + wall + "\n";
+}
+
+// Whether the process is held in a write, by what the kernel says it waits in.
+bool inWrite(pid_t pid) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return static_cast<bool>(call >> number) && number == SYS_write;
+}
+
+// At play the terminal stops reading, and the game redraws at each size
+// change until its writes wait for the terminal; then the signal.
+std::function<void(session&)> stalledThen(int sig) {
+    return [sig](session& s) {
+        ASSERT_TRUE(s.waitFor("Score = 0; Stage = 1")) << s.output();
+        s.stopReading();
+        int unreadBefore = -1;
+        const bool stalled = s.waitUntil([&] {
+            // Held in the write, with nothing more taken since the last look.
+            const int unread = s.unread();
+            const bool held = inWrite(s.pid()) && unread == unreadBefore;
+            unreadBefore = unread;
+            if (!held) {
+                kill(s.pid(), SIGWINCH);
+            }
+            return held;
+        });
+        ASSERT_TRUE(stalled) << "the game's writes never waited for the terminal";
+        kill(s.pid(), sig);
+    };
+}
+
+// A terminal that has stopped reading keeps no signal from ending the game as
+// it would anywhere else: the terminal gets back as much as it takes within a
+// bounded wait, its modes first of all, and what it never read is dropped, so
+// that when it reads again the leave and the last picture are what it finds.
+TEST(ExitPaths, ATerminalThatStoppedReadingKeepsNoSignalFromEndingTheGameItsWay) {
+    const std::string stage = walledCells();
+    const char* const last = "Score = 0; Stage = 1";
+    for (const int sig : {SIGUSR1, SIGALRM, SIGXCPU, SIGTERM, SIGINT, SIGABRT}) {
+        exitCase c{strsignal(sig), stalledThen(sig), killedBy(sig), "", last, stage.c_str()};
+        if (sig == SIGTERM || sig == SIGINT) {
+            c.status = exits(255);
+        }
+        if (sig == SIGABRT) {
+            c.last = "";
+            c.beforeExec = [] {
+                const rlimit none{0, 0};
+                setrlimit(RLIMIT_CORE, &none);
+            };
         }
         run(c);
     }
