@@ -37,6 +37,8 @@ constexpr std::string_view CANCEL = "\x18";
 // went away noticed, at least this often.
 constexpr std::int32_t READ_UNWATCHED_MS = 10;
 
+constexpr int ESCAPE = 27;
+
 bool localeIsUtf8() {
     const std::string before = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_CTYPE, "");
@@ -96,19 +98,28 @@ std::int32_t terminalDevice::clock() {
 void terminalDevice::pump(console::keyQueue& keys) {
     handleSignals();
     send();
+    takeKeys();
+    watched = false;
+    while (!held.empty()) {
+        keys.push(held.pop());
+    }
+}
+
+// Reads the terminal when it may hold keys, and decides what has waited out its grace.
+void terminalDevice::takeKeys() {
     const std::int32_t now = time.keyTime();
     if (inputReady || (!watched && console::clockSince(now, lastRead) >= READ_UNWATCHED_MS)) {
         inputReady = false;
         lastRead = now;
-        readKeys(now, keys);
+        readKeys(now);
     }
-    watched = false;
-    decoder.decidePending(now, keys);
+    decoder.decidePending(now, fresh);
+    holdFresh();
 }
 
 // Everything the terminal holds is read at once, so that a paste drains in
-// one go; the decoder keeps what the queue has room for.
-void terminalDevice::readKeys(std::int32_t now, console::keyQueue& keys) {
+// one go; what the queue has no room for is dropped.
+void terminalDevice::readKeys(std::int32_t now) {
     unsigned char chunk[4096];
     for (;;) {
         const ssize_t n = ::read(in, chunk, sizeof chunk);
@@ -119,7 +130,8 @@ void terminalDevice::readKeys(std::int32_t now, console::keyQueue& keys) {
             fail(nullptr);
         }
         for (ssize_t i = 0; i < n; ++i) {
-            decoder.feed(chunk[i], now, keys);
+            decoder.feed(chunk[i], now, fresh);
+            holdFresh();
         }
         if (n < static_cast<ssize_t>(sizeof chunk)) {
             return;
@@ -127,12 +139,26 @@ void terminalDevice::readKeys(std::int32_t now, console::keyQueue& keys) {
     }
 }
 
+// Behind the notice, which says so, Escape ends the game at once, whatever
+// the game is waiting for and however many keys wait before it.
+void terminalDevice::holdFresh() {
+    while (!fresh.empty()) {
+        const int code = fresh.pop();
+        if (code == ESCAPE && noticeShown) {
+            exit(0);
+        }
+        held.push(code);
+    }
+}
+
 // One blocking call, on the signal pipe and, when keys end the rest, on the
 // terminal; the deadline is the clock's or a pending Escape's, whichever is first.
 void terminalDevice::rest(std::optional<std::int32_t> until, console::restEnd end) {
-    const bool keys = end == console::restEnd::deadlineOrKey;
     handleSignals();
     send();
+    // Behind the notice the terminal is watched whatever the game waits for,
+    // so that Escape quits there.
+    const bool keys = end == console::restEnd::deadlineOrKey || noticeShown;
     std::optional<std::int64_t> wait = until ? time.untilReading(*until) : std::nullopt;
     if (keys && decoder.pending()) {
         const std::int64_t grace = std::int64_t{decoder.untilDecided(time.keyTime())} * NS_PER_MS;
@@ -160,6 +186,9 @@ void terminalDevice::rest(std::optional<std::int32_t> until, console::restEnd en
     }
     if ((fds[0].revents & POLLIN) != 0) {
         signals::drainWakes();
+    }
+    if (noticeShown) {
+        takeKeys();
     }
 }
 

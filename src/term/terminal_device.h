@@ -49,7 +49,9 @@ class terminalDevice final : public console::device {
     void dropUnwritten();
     // Gives the terminal back from a signal handler: async-signal-safe.
     void abandon();
-    void readKeys(std::int32_t now, console::keyQueue& keys);
+    void takeKeys();
+    void readKeys(std::int32_t now);
+    void holdFresh();
     void measure();
     void show(const console::viewModel& view);
     void showNotice(const console::viewModel& view);
@@ -73,6 +75,10 @@ class terminalDevice final : public console::device {
     outBuffer bytes;
     screenDiff screen{bytes};
     keyDecoder decoder;
+    // Key codes as the decoder makes them, and those waiting for the
+    // console: a rest behind the notice reads keys too, to see an Escape at once.
+    console::keyQueue fresh;
+    console::keyQueue held;
     // The view last presented, for redrawing it and for the last picture.
     const console::viewModel* shown = nullptr;
     // The terminal may hold input: at the start, after a change of modes, and
