@@ -48,6 +48,10 @@ bool localeIsUtf8() {
 }
 
 constexpr const char* NO_RAW_MODE = "cannot put the terminal into raw mode";
+constexpr std::string_view NOT_AS_FOUND =
+    "the terminal could not be put back as it was found (stty sane resets its settings)";
+// The status that says so, where the game would otherwise end with 0.
+constexpr int NOT_AS_FOUND_STATUS = 1;
 
 // The device whose terminal a fault or std::terminate gives back.
 terminalDevice* active = nullptr;
@@ -214,7 +218,8 @@ void terminalDevice::exit(int status) {
         leavePlay(lastPicture::printed, writes::wait);
         signals::restore();
     }
-    ::_exit(status & 0xFF);
+    // A game that ended well tells by its status that the terminal was not.
+    ::_exit(status == 0 && !leftAsFound ? NOT_AS_FOUND_STATUS : status & 0xFF);
 }
 
 void terminalDevice::handleEnds() {
@@ -317,7 +322,10 @@ bool terminalDevice::leavePlay(lastPicture kept, writes how) {
         }
     }
     const bool written = writeAll(how);
-    modes.restore(written ? ttyModes::output::drain : ttyModes::output::drop);
+    if (!modes.restore(written ? ttyModes::output::drain : ttyModes::output::drop)) {
+        leftAsFound = false;
+        tell(NOT_AS_FOUND);
+    }
     inputReady = true;
     return written;
 }
@@ -342,7 +350,9 @@ void terminalDevice::abandon() {
         (void)cancelled;
         (void)left;
     }
-    modes.restore(ttyModes::output::drop);
+    if (!modes.restore(ttyModes::output::drop)) {
+        tell(NOT_AS_FOUND);
+    }
 }
 
 void terminalDevice::abandonActive() {

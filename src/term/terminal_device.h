@@ -89,6 +89,8 @@ class terminalDevice final : public console::device {
     std::int32_t lastRead = 0;
     int cols = console::VIEW_COLS;
     int rows = console::VIEW_ROWS;
+    // Every undo of the terminal's modes so far worked.
+    bool leftAsFound = true;
     bool noticeShown = false;
     // What the notice on screen says; -1 when it must be painted again.
     int noticeNeed = -1;

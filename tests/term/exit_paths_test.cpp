@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -475,6 +476,67 @@ TEST(ExitPaths, ATerminalThatStoppedReadingKeepsNoSignalFromEndingTheGameItsWay)
             };
         }
         run(c);
+    }
+}
+
+// The terminal's local modes locked as play left them, as an administrator
+// can lock them: putting them back then takes no effect, though the call
+// that tries it succeeds.
+bool lockLocalModes(int terminal, bool on) {
+    termios lock{};
+    lock.c_lflag = on ? ~tcflag_t{0} : 0;
+    return ioctl(terminal, TIOCSLCKTRMIOS, &lock) == 0;
+}
+
+// A terminal whose settings cannot be put back: the game says so in one line
+// once the terminal is given back as far as it can be, and its status says so
+// where it would otherwise be 0; a status that tells of something else, or a
+// signal, stays.
+TEST(ExitPaths, SettingsThatCouldNotBePutBackAreToldOfInOneLine) {
+    const std::string line =
+        "quorvex: the terminal could not be put back as it was found (stty sane resets its "
+        "settings)\n";
+    struct undoCase {
+        const char* name;
+        std::function<void(session&)> end;
+        std::function<bool(int)> status;
+    };
+    const auto typing = [](std::string keys) { return [keys](session& s) { s.type(keys); }; };
+    const auto sending = [](int sig) { return [sig](session& s) { kill(s.pid(), sig); }; };
+    const undoCase cases[] = {
+        {"Escape", typing("\x1b"), exits(1)},
+        {"Ctrl+C", typing("\x03"), exits(255)},
+        {"SIGUSR1", sending(SIGUSR1), killedBy(SIGUSR1)},
+        {"SIGABRT, from within its handler", sending(SIGABRT), killedBy(SIGABRT)},
+    };
+    for (const undoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const support::scratchFolder folder("exits");
+        support::writeFile(folder.path() / support::stageName(1), CORRIDOR);
+        launch how;
+        how.argv = {QUORVEX_GAME};
+        how.dir = folder.path().string();
+        how.beforeExec = [] {
+            const rlimit none{0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+        };
+        session s(how);
+        playing(s);
+        if (!lockLocalModes(s.terminal(), true)) {
+            GTEST_SKIP() << "locking a terminal's settings is not permitted here: "
+                         << strerror(errno);
+        }
+        c.end(s);
+        const std::optional<int> status = s.waitExit();
+        lockLocalModes(s.terminal(), false);
+        ASSERT_TRUE(status) << "the game did not end";
+        EXPECT_TRUE(c.status(*status)) << ptytest::describe(*status);
+        EXPECT_EQ(s.errors(), line);
+        EXPECT_FALSE(ptytest::sameSettings(s.settings(), s.settingsBefore()))
+            << "the settings are back: the line is not true";
+        EXPECT_EQ(s.statusFlags(), s.statusFlagsBefore());
+        EXPECT_FALSE(s.alternateScreen());
+        EXPECT_FALSE(s.cursorHidden());
     }
 }
 
