@@ -207,7 +207,6 @@ void terminalDevice::present(const console::viewModel& view) {
 }
 
 void terminalDevice::bell() {
-    makeRoom(1);
     bytes.add("\a");
 }
 
@@ -285,7 +284,6 @@ bool terminalDevice::enterPlay() {
     for (;;) {
         switch (modes.enterPlay()) {
         case ttyModes::entry::taken:
-            makeRoom(ENTER.size());
             bytes.add(ENTER);
             inPlay = true;
             inputReady = true;

@@ -61,6 +61,7 @@ class terminalDevice final : public console::device {
     // it does not take what is left and either the game is ending or writes give up.
     bool writeAll(writes how);
     void send();
+    // Room for n bytes more now, so that what comes goes out in one write.
     void makeRoom(std::size_t n);
     // The terminal is gone (why is null: status 255), or cannot be played
     // on any more (status 1, and why on standard error).
@@ -72,7 +73,7 @@ class terminalDevice final : public console::device {
     // The alternate screen is on and the cursor hidden.
     bool inPlay = false;
     ttyModes modes;
-    outBuffer bytes;
+    outBuffer bytes{[this] { send(); }};
     screenDiff screen{bytes};
     keyDecoder decoder;
     // Key codes as the decoder makes them, and those waiting for the
