@@ -148,7 +148,6 @@ bool install(void (*giveBack)()) {
         return true;
     }
     if (wakePipe[0] == -1 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-        wakePipe[0] = wakePipe[1] = -1;
         return false;
     }
     faultGiveBack = giveBack;
