@@ -320,7 +320,25 @@ bool among(int sig, std::initializer_list<int> sigs) {
     return std::find(sigs.begin(), sigs.end(), sig) != sigs.end();
 }
 
+// Whether this process ignores the signal, as its children inherit.
+bool ignoredHere(int sig) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigIgn:", 0) == 0) {
+            return ((std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1) != 0;
+        }
+    }
+    return false;
+}
+
 fate fateOf(int sig) {
+    // Whoever started the tests may have had a signal ignored (make ignores
+    // the C library's own two): the game leaves it so, but for those it sets
+    // whatever it inherits.
+    if (ignoredHere(sig) && !among(sig, {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT,
+                                         SIGWINCH, SIGPIPE, SIGTTOU, SIGTTIN})) {
+        return fate::playsOn;
+    }
     struct sigaction now {};
     if (sig == SIGKILL || sigaction(sig, nullptr, &now) != 0) {
         // The C library keeps a few numbers for itself and refuses any handler for them.
