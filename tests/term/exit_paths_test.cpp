@@ -10,14 +10,19 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -92,6 +97,27 @@ std::function<void()> reopened(int fd, int access) {
         dup2(again, fd);
         ::close(again);
     };
+}
+
+// In the program's process, before exec: the kernel refuses every pipe asked
+// for with flags, as the game asks for its own, as if too many files were
+// open. Plain pipes, such as the sanitizers make for their own checks, are
+// made as ever.
+void refusePipesWithFlags() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pipe2, 0, 3),
+        // The flags' low half, all that pipe2 reads.
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EMFILE),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+        _exit(125);
+    }
 }
 
 void expectTerminalAsBefore(session& s, const std::string& name) {
@@ -275,9 +301,6 @@ TEST(ExitPaths, EveryWayOutGivesTheTerminalBackAsItWasFound) {
                  dup2(otherSlave, STDOUT_FILENO);
              }
          }},
-        // Each library as it is loaded, then the stage file, is opened and
-        // closed again before the terminal is opened; then there is room for
-        // one descriptor more, not for a pipe's two.
         {"no pipe for signals to wake the game: too many open files",
          nullptr,
          exits(1),
@@ -287,11 +310,7 @@ TEST(ExitPaths, EveryWayOutGivesTheTerminalBackAsItWasFound) {
          CORRIDOR,
          QUORVEX_GAME,
          {},
-         [] {
-             close_range(STDERR_FILENO + 1, ~0U, 0);
-             const rlimit four{4, 4};
-             setrlimit(RLIMIT_NOFILE, &four);
-         }},
+         refusePipesWithFlags},
     };
     for (const exitCase& c : cases) {
         run(c);
@@ -359,6 +378,14 @@ fate fateOf(int sig) {
     return fate::endsBy;
 }
 
+// Under AddressSanitizer its own handlers take these faults first; the game
+// is to meet them as it does without.
+std::pair<std::string, std::optional<std::string>> faultsLeftToTheGame() {
+    const char* before = std::getenv("ASAN_OPTIONS");
+    return {"ASAN_OPTIONS", (before != nullptr ? std::string(before) + ":" : std::string()) +
+                                "handle_segv=0:handle_sigbus=0:handle_sigfpe=0"};
+}
+
 // Sent at play, then Escape: the game must still be there to take it.
 std::function<void(session&)> sentThenEscape(int sig) {
     return [sig](session& s) {
@@ -405,6 +432,7 @@ TEST(ExitPaths, EverySignalTheSystemNumbersIsAnsweredAsItsDefaultActionAsks) {
             break;
         case fate::fault:
             c.last = "";
+            c.env = {faultsLeftToTheGame()};
             break;
         case fate::endsBy:
             break;
