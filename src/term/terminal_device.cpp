@@ -17,7 +17,6 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace term {
@@ -334,7 +333,7 @@ bool terminalDevice::leavePlay(lastPicture kept, writes how) {
 void terminalDevice::dropUnwritten() {
     bytes.discard();
     // A terminal gone fails this as it fails the writes; there is nothing more to drop then.
-    (void)tcflush(out, TCOFLUSH);
+    (void)modes.dropUnread();
     bytes.add(CANCEL);
 }
 
@@ -342,7 +341,7 @@ void terminalDevice::abandon() {
     modes.writeWithoutWaiting();
     if (inPlay) {
         inPlay = false;
-        (void)tcflush(out, TCOFLUSH);
+        (void)modes.dropUnread();
         const ssize_t cancelled = ::write(out, CANCEL.data(), CANCEL.size());
         const ssize_t left = ::write(out, LEAVE.data(), LEAVE.size());
         (void)cancelled;

@@ -25,6 +25,25 @@ bool playChangesAre(const termios& now, const termios& settings) {
            now.c_cc[VMIN] == settings.c_cc[VMIN] && now.c_cc[VTIME] == settings.c_cc[VTIME];
 }
 
+// While one stands, a game in the background is not stopped for touching
+// the terminal's state: that goes through at once instead of waiting,
+// stopped, for the foreground.
+class backgroundAllowed {
+  public:
+    backgroundAllowed() {
+        sigset_t ttou;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &before);
+    }
+    ~backgroundAllowed() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+    backgroundAllowed(const backgroundAllowed&) = delete;
+    backgroundAllowed& operator=(const backgroundAllowed&) = delete;
+
+  private:
+    sigset_t before;
+};
+
 } // namespace
 
 bool ttyModes::save() {
@@ -67,19 +86,17 @@ void ttyModes::writeWithoutWaiting() {
 }
 
 bool ttyModes::restore(output pending) {
-    // A game that ends in the background gives the settings back at once
-    // instead of waiting, stopped, for the foreground.
-    sigset_t ttou;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigset_t mask;
-    sigprocmask(SIG_BLOCK, &ttou, &mask);
+    const backgroundAllowed atOnce;
     bool all = true;
     while (count > 0) {
         all = undo(changes[--count], pending) && all;
     }
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
     return all;
+}
+
+bool ttyModes::dropUnread() {
+    const backgroundAllowed atOnce;
+    return tcflush(out, TCOFLUSH) == 0;
 }
 
 // A change made again keeps its first record: that holds how the terminal was.
