@@ -31,15 +31,21 @@ wait_match "^Lives = [0-9]+; Score = 0; Stage = 1"
 tmx send-keys -t e2e Escape
 expect_exit 0
 
-run
-wait_game
-pid=$(program_pid)
-stall_terminal "$pid"
-kill -TERM "$pid"
-ended=yes
-wait_status || ended=no
-kill -CONT "$server"
-[[ $ended == yes ]] || fail "SIGTERM did not end a game held up by its terminal"
+# end_stalled SIG: a game held up by its terminal is sent SIG, and must end
+# before the terminal reads again.
+end_stalled() {
+    local ended=yes pid
+    run
+    wait_game
+    pid=$(program_pid)
+    stall_terminal "$pid"
+    kill -s "$1" "$pid"
+    wait_status || ended=no
+    kill -CONT "$server"
+    [[ $ended == yes ]] || fail "SIG$1 did not end a game held up by its terminal"
+}
+
+end_stalled TERM
 [[ $(cat "$WORK/status") == 255 ]] || fail "status $(cat "$WORK/status"), expected 255"
 cmp -s "$WORK/before" "$WORK/after" || fail "stty -g changed: $(cat "$WORK/before") -> $(cat "$WORK/after")"
 
@@ -47,15 +53,7 @@ cmp -s "$WORK/before" "$WORK/after" || fail "stty -g changed: $(cat "$WORK/befor
 # the terminal takes: its modes are put back at once, and what it had not read
 # is dropped, so that once it reads again it leaves the alternate screen and
 # shows the last picture.
-run
-wait_game
-pid=$(program_pid)
-stall_terminal "$pid"
-kill -USR1 "$pid"
-ended=yes
-wait_status || ended=no
-kill -CONT "$server"
-[[ $ended == yes ]] || fail "SIGUSR1 did not end a game held up by its terminal"
+end_stalled USR1
 expect_exit $((128 + $(kill -l USR1)))
 wait_match "^Lives = [0-9]+; Score = 0; Stage = 1"
 wait_for 'User defined signal 1'

@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -19,7 +20,6 @@
 
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,28 +28,42 @@ namespace {
 using ptytest::launch;
 using ptytest::session;
 
-// The kernel's struct sched_attr.
-struct attributes {
-    std::uint32_t size;
-    std::uint32_t policy;
-    std::uint64_t flags;
-    std::int32_t nice;
-    std::uint32_t priority;
-    std::uint64_t runtime;
-    std::uint64_t deadline;
-    std::uint64_t period;
+// How a process is scheduled, as the system's plain calls and /proc tell it.
+struct scheduling {
+    int policy;
+    bool resetOnFork;
+    int priority;
+    int nice;
+    // Nanoseconds, where the kernel shows a task's slice; else nothing.
+    std::optional<long long> slice;
 };
 
-constexpr std::uint64_t RESET_ON_FORK = 0x01;
 // The slice the game asks for: a tenth of a millisecond.
-constexpr std::uint64_t SHORT_SLICE_NS = 100'000;
+constexpr long long SHORT_SLICE_NS = 100'000;
 
-std::optional<attributes> attributesOf(pid_t pid) {
-    attributes a{};
-    if (syscall(SYS_sched_getattr, pid, &a, sizeof a, 0) != 0) {
+std::optional<long long> sliceOf(pid_t pid) {
+    std::ifstream sched("/proc/" + std::to_string(pid) + "/sched");
+    for (std::string line; std::getline(sched, line);) {
+        if (line.rfind("se.slice", 0) == 0 && line.find(':') != std::string::npos) {
+            return std::stoll(line.substr(line.find(':') + 1));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<scheduling> schedulingOf(pid_t pid) {
+    const int policy = sched_getscheduler(pid);
+    sched_param param{};
+    if (policy < 0 || sched_getparam(pid, &param) != 0) {
         return std::nullopt;
     }
-    return a;
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
+    if (errno != 0) {
+        return std::nullopt;
+    }
+    return scheduling{policy & ~SCHED_RESET_ON_FORK, (policy & SCHED_RESET_ON_FORK) != 0,
+                      param.sched_priority, nice, sliceOf(pid)};
 }
 
 // chrt, found on the PATH as a shell would find it.
@@ -80,8 +94,8 @@ bool permitted(int policy) {
 struct policyCase {
     const char* name;
     std::vector<std::string> chrt;
-    std::uint32_t policy;
-    std::uint32_t priority;
+    int policy;
+    int priority;
     bool resetOnFork;
     int nice;
 };
@@ -91,10 +105,8 @@ TEST(Scheduling, TheGameKeepsThePolicyItWasStartedUnderAndAsksForShortSlicesOnly
     if (chrt.empty()) {
         GTEST_SKIP() << "no chrt on the PATH";
     }
-    // A kernel that says what slice a task has also says whether the game asked for its own.
-    const std::optional<attributes> own = attributesOf(0);
-    ASSERT_TRUE(own);
-    const bool slicesShown = own->runtime != 0;
+    // A kernel that shows what slice a task has also shows whether the game asked for its own.
+    const bool slicesShown = sliceOf(getpid()).has_value();
     const std::vector<policyCase> cases = {
         {"normal", {"--other", "0"}, SCHED_OTHER, 0, false, 0},
         {"normal, reset on fork, nice 5",
@@ -132,19 +144,19 @@ TEST(Scheduling, TheGameKeepsThePolicyItWasStartedUnderAndAsksForShortSlicesOnly
         how.beforeExec = [nice] { setpriority(PRIO_PROCESS, 0, nice); };
         session s(how);
         ASSERT_TRUE(s.waitFor("Lives = 3; Score = 0; Stage = 1")) << s.output() << s.errors();
-        const std::optional<attributes> at = attributesOf(s.pid());
+        const std::optional<scheduling> at = schedulingOf(s.pid());
         ASSERT_TRUE(at);
         EXPECT_EQ(at->policy, c.policy);
         EXPECT_EQ(at->priority, c.priority);
-        EXPECT_EQ((at->flags & RESET_ON_FORK) != 0, c.resetOnFork);
+        EXPECT_EQ(at->resetOnFork, c.resetOnFork);
         if (c.policy == SCHED_OTHER || c.policy == SCHED_BATCH) {
             EXPECT_EQ(at->nice, c.nice);
         }
         if (slicesShown && c.policy == SCHED_OTHER) {
-            EXPECT_EQ(at->runtime, SHORT_SLICE_NS) << "no short slices under the normal policy";
+            EXPECT_EQ(at->slice, SHORT_SLICE_NS) << "no short slices under the normal policy";
         }
         if (c.policy != SCHED_OTHER) {
-            EXPECT_NE(at->runtime, SHORT_SLICE_NS) << "short slices asked for under another policy";
+            EXPECT_NE(at->slice, SHORT_SLICE_NS) << "short slices asked for under another policy";
         }
         s.type("\x1b");
         const std::optional<int> status = s.waitExit();
