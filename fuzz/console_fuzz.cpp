@@ -14,6 +14,7 @@
 #include "support/terminal_emulator.h"
 #include "term/glyphs.h"
 #include "term/keys.h"
+#include "term/out_buffer.h"
 #include "term/screen_diff.h"
 
 #include <algorithm>

@@ -11,18 +11,29 @@ virtualDevice::virtualDevice(std::int32_t stepPerRead) : stepPerRead(stepPerRead
 void virtualDevice::install() {
     useDevice(this);
     reset();
+    pastLimit = false;
 }
 
 std::int32_t virtualDevice::clock() {
     const std::int32_t reading = now;
+    // The game reads the clock in the middle of its work, in constructors
+    // too: the run ends at its next rest or key test, where it is whole.
     if (reading > clockLimit) {
-        throw runawayGame{"the clock passed its limit"};
+        pastLimit = true;
     }
     now = clockAdd(now, stepPerRead);
     return reading;
 }
 
+void virtualDevice::endIfPastLimit() {
+    if (pastLimit) {
+        pastLimit = false;
+        throw runawayGame{"the clock passed its limit"};
+    }
+}
+
 void virtualDevice::pump(keyQueue& keys) {
+    endIfPastLimit();
     while (nextKey < script.size() && clockSince(now, script[nextKey].at) >= 0) {
         keys.push(script[nextKey].code);
         ++nextKey;
@@ -33,6 +44,7 @@ void virtualDevice::pump(keyQueue& keys) {
 }
 
 void virtualDevice::rest(std::optional<std::int32_t> until, restEnd ends) {
+    endIfPastLimit();
     const bool keys = ends == restEnd::deadlineOrKey;
     ++rests;
     if (passesPerMs > 0) {

@@ -18,7 +18,8 @@ struct exitCalled {
     int status;
 };
 
-// Thrown when a run goes past the clock limit or waits for a key that will never come.
+// Thrown at a rest or a key test, where the game is whole, when a run has gone
+// past the clock limit or waits for a key that will never come.
 struct runawayGame {
     std::string why;
 };
@@ -44,7 +45,7 @@ class virtualDevice : public device {
     void setClock(std::int32_t ms) { now = ms; }
     void advance(std::int32_t ms) { now += ms; }
     std::int32_t stepPerRead;
-    // A reading past this limit throws runawayGame.
+    // After a reading past this limit, the next rest or key test throws runawayGame.
     std::int32_t clockLimit = INT32_MAX;
     // A rest moves the clock straight to its end: the deadline, or the next
     // scripted key when that comes first. With passesPerMs set it returns at
@@ -76,9 +77,12 @@ class virtualDevice : public device {
         std::int32_t at;
         int code;
     };
+    void endIfPastLimit();
+
     std::vector<scripted> script; // kept in order of `at`
     std::size_t nextKey = 0;
     std::int32_t now = 0;
+    bool pastLimit = false;
 };
 
 } // namespace console

@@ -1,6 +1,7 @@
 #include "term/out_buffer.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <poll.h>
@@ -19,6 +20,12 @@ bool terminalGone(int err) {
 }
 
 void outBuffer::add(std::string_view text) {
+    if (text.size() > room() && whenFull) {
+        whenFull();
+    }
+    if (text.size() > room()) {
+        std::abort();
+    }
     std::memcpy(bytes + length, text.data(), text.size());
     length += text.size();
 }

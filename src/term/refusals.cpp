@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace term {
@@ -50,10 +51,18 @@ const char* descriptorFault(int in, int out) {
     return nullptr;
 }
 
-void refuse(std::string_view why) {
-    const std::string line = "quorvex: " + std::string(why) + "\n";
-    const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+void tell(std::string_view why) {
+    constexpr std::string_view NAME = "quorvex: ";
+    iovec line[] = {{const_cast<char*>(NAME.data()), NAME.size()},
+                    {const_cast<char*>(why.data()), why.size()},
+                    {const_cast<char*>("\n"), 1}};
+    // Nowhere left to tell of it when standard error fails too.
+    const ssize_t ignored = ::writev(STDERR_FILENO, line, 3);
     (void)ignored;
+}
+
+void refuse(std::string_view why) {
+    tell(why);
     ::_exit(1);
 }
 

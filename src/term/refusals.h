@@ -15,6 +15,8 @@ std::optional<std::string> terminalTypeFault(const char* term);
 // input and output on two terminals (only the input's modes are set).
 const char* descriptorFault(int in, int out);
 
+// One line on standard error, as "quorvex: why". Async-signal-safe.
+void tell(std::string_view why);
 [[noreturn]] void refuse(std::string_view why);
 
 } // namespace term

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,6 +21,10 @@ struct schedulingAttributes {
     std::uint64_t period;
 };
 
+// The kernel's SCHED_FLAG_KEEP_POLICY: the policy stays as it is, and its
+// reset-on-fork flag with it, whatever the request names.
+constexpr std::uint64_t KEEP_POLICY = 0x08;
+
 // The shortest slice the kernel takes: a tenth of a millisecond.
 constexpr std::uint64_t SLICE_NS = 100'000;
 
@@ -29,9 +32,15 @@ constexpr std::uint64_t SLICE_NS = 100'000;
 
 void askForShortSlices() {
     schedulingAttributes attributes{};
+    // Any other policy is the player's choice (chrt), and stays as it is.
+    if (syscall(SYS_sched_getattr, 0, &attributes, sizeof attributes, 0) != 0 ||
+        attributes.policy != SCHED_OTHER) {
+        return;
+    }
     attributes.size = sizeof attributes;
-    attributes.policy = SCHED_OTHER;
-    attributes.nice = static_cast<std::int32_t>(getpriority(PRIO_PROCESS, 0));
+    // Everything else as it was: the niceness read, and the policy even if
+    // someone changed it since.
+    attributes.flags = KEEP_POLICY;
     attributes.runtime = SLICE_NS;
     (void)syscall(SYS_sched_setattr, 0, &attributes, 0);
 }

@@ -3,6 +3,7 @@
 #include "term/screen_diff.h"
 
 #include "term/glyphs.h"
+#include "term/out_buffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,11 +6,12 @@
 #pragma once
 
 #include "console/device.h"
-#include "term/out_buffer.h"
 
 #include <cstddef>
 
 namespace term {
+
+class outBuffer;
 
 // Bytes of the sequences that move the cursor.
 namespace moveCost {
@@ -46,7 +47,6 @@ class screenDiff {
     // glyph (at most three).
     static constexpr std::size_t MOST_PER_DRAW =
         16 + console::VIEW_ROWS * (16 + console::VIEW_COLS * 8);
-    static_assert(outBuffer::CAPACITY >= 2 * MOST_PER_DRAW);
 
     explicit screenDiff(outBuffer& out, bool utf8 = true);
 

@@ -76,11 +76,36 @@ const handled RELIED_ON[] = {
     {SIGTSTP, onStop},  {SIGCONT, onContinue}, {SIGWINCH, onResize}, {SIGPIPE, SIG_IGN},
     {SIGTTOU, SIG_DFL}, {SIGTTIN, SIG_DFL},
 };
-// Signals that end the program by default, caught unless it was told to
-// ignore them. Those of the first kind end it at the device's next look.
-const int ENDING[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                      SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT};
+// After these the program cannot go on.
 const int FAULTS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+
+// Every signal ends a program by default but the few that are ignored, that
+// continue it or that stop it, whatever else the system numbers.
+bool endsByDefault(int sig) {
+    switch (sig) {
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGCONT:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool isFault(int sig) {
+    for (const int fault : FAULTS) {
+        if (sig == fault) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool installed = false;
 
 void set(int sig, void (*handler)(int)) {
@@ -118,31 +143,30 @@ bool take(volatile std::sig_atomic_t& flag) {
 
 } // namespace
 
-void install(void (*giveBack)()) {
+bool install(void (*giveBack)()) {
     if (installed) {
-        return;
+        return true;
+    }
+    if (wakePipe[0] == -1 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        return false;
     }
     faultGiveBack = giveBack;
-    if (wakePipe[0] == -1 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-        wakePipe[0] = wakePipe[1] = -1;
-    }
     sigset_t relied;
     sigemptyset(&relied);
     for (const handled& h : RELIED_ON) {
         set(h.sig, h.handler);
         sigaddset(&relied, h.sig);
     }
-    for (const int sig : ENDING) {
-        catchUnlessIgnored(sig, onEnd);
-    }
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
-        catchUnlessIgnored(sig, onEnd);
-    }
-    for (const int sig : FAULTS) {
-        catchUnlessIgnored(sig, onFault);
+    // Those of the system that cannot be caught (SIGKILL, and the ones the C
+    // library keeps for itself) are refused by sigaction, and left alone.
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        if (!replaced[sig] && endsByDefault(sig)) {
+            catchUnlessIgnored(sig, isFault(sig) ? onFault : onEnd);
+        }
     }
     sigprocmask(SIG_UNBLOCK, &relied, &maskBefore);
     installed = true;
+    return true;
 }
 
 void restore() {

@@ -12,8 +12,9 @@ namespace term::signals {
 // stops when it touches the terminal (SIGTTOU, SIGTTIN) until it is in the foreground. The signals
 // these rely on are unblocked. The dispositions and the mask they replace are kept for restore().
 // After a fault (SIGSEGV, SIGABRT, ...) giveBack is called from the handler, so it may only make
-// async-signal-safe calls.
-void install(void (*giveBack)());
+// async-signal-safe calls. False, with errno set and nothing changed, when the pipe that wakes a
+// rest cannot be made: without it a signal could not end a rest.
+bool install(void (*giveBack)());
 void restore();
 
 // Readable once a handled signal came since the last drainWakes(): a rest

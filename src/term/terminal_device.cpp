@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ constexpr std::string_view CANCEL = "\x18";
 // went away noticed, at least this often.
 constexpr std::int32_t READ_UNWATCHED_MS = 10;
 
+constexpr int ESCAPE = 27;
+
 bool localeIsUtf8() {
     const std::string before = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_CTYPE, "");
@@ -44,6 +47,10 @@ bool localeIsUtf8() {
 }
 
 constexpr const char* NO_RAW_MODE = "cannot put the terminal into raw mode";
+constexpr std::string_view NOT_AS_FOUND =
+    "the terminal could not be put back as it was found (stty sane resets its settings)";
+// The status that says so, where the game would otherwise end with 0.
+constexpr int NOT_AS_FOUND_STATUS = 1;
 
 // The device whose terminal a fault or std::terminate gives back.
 terminalDevice* active = nullptr;
@@ -69,7 +76,10 @@ void terminalDevice::open() {
         refuse("cannot read the terminal's settings");
     }
     active = this;
-    signals::install(abandonActive);
+    if (!signals::install(abandonActive)) {
+        refuse(std::string("cannot make the pipe through which signals wake the game: ") +
+               std::strerror(errno));
+    }
     if (std::get_terminate() != onTerminate) {
         terminateBefore = std::set_terminate(onTerminate);
     }
@@ -91,19 +101,28 @@ std::int32_t terminalDevice::clock() {
 void terminalDevice::pump(console::keyQueue& keys) {
     handleSignals();
     send();
+    takeKeys();
+    watched = false;
+    while (!held.empty()) {
+        keys.push(held.pop());
+    }
+}
+
+// Reads the terminal when it may hold keys, and decides what has waited out its grace.
+void terminalDevice::takeKeys() {
     const std::int32_t now = time.keyTime();
     if (inputReady || (!watched && console::clockSince(now, lastRead) >= READ_UNWATCHED_MS)) {
         inputReady = false;
         lastRead = now;
-        readKeys(now, keys);
+        readKeys(now);
     }
-    watched = false;
-    decoder.decidePending(now, keys);
+    decoder.decidePending(now, fresh);
+    holdFresh();
 }
 
 // Everything the terminal holds is read at once, so that a paste drains in
-// one go; the decoder keeps what the queue has room for.
-void terminalDevice::readKeys(std::int32_t now, console::keyQueue& keys) {
+// one go; what the queue has no room for is dropped.
+void terminalDevice::readKeys(std::int32_t now) {
     unsigned char chunk[4096];
     for (;;) {
         const ssize_t n = ::read(in, chunk, sizeof chunk);
@@ -114,7 +133,8 @@ void terminalDevice::readKeys(std::int32_t now, console::keyQueue& keys) {
             fail(nullptr);
         }
         for (ssize_t i = 0; i < n; ++i) {
-            decoder.feed(chunk[i], now, keys);
+            decoder.feed(chunk[i], now, fresh);
+            holdFresh();
         }
         if (n < static_cast<ssize_t>(sizeof chunk)) {
             return;
@@ -122,12 +142,26 @@ void terminalDevice::readKeys(std::int32_t now, console::keyQueue& keys) {
     }
 }
 
+// Behind the notice, which says so, Escape ends the game at once, whatever
+// the game is waiting for and however many keys wait before it.
+void terminalDevice::holdFresh() {
+    while (!fresh.empty()) {
+        const int code = fresh.pop();
+        if (code == ESCAPE && noticeShown) {
+            exit(0);
+        }
+        held.push(code);
+    }
+}
+
 // One blocking call, on the signal pipe and, when keys end the rest, on the
 // terminal; the deadline is the clock's or a pending Escape's, whichever is first.
 void terminalDevice::rest(std::optional<std::int32_t> until, console::restEnd end) {
-    const bool keys = end == console::restEnd::deadlineOrKey;
     handleSignals();
     send();
+    // Behind the notice the terminal is watched whatever the game waits for,
+    // so that Escape quits there.
+    const bool keys = end == console::restEnd::deadlineOrKey || noticeShown;
     std::optional<std::int64_t> wait = until ? time.untilReading(*until) : std::nullopt;
     if (keys && decoder.pending()) {
         const std::int64_t grace = std::int64_t{decoder.untilDecided(time.keyTime())} * NS_PER_MS;
@@ -156,6 +190,9 @@ void terminalDevice::rest(std::optional<std::int32_t> until, console::restEnd en
     if ((fds[0].revents & POLLIN) != 0) {
         signals::drainWakes();
     }
+    if (noticeShown) {
+        takeKeys();
+    }
 }
 
 void terminalDevice::present(const console::viewModel& view) {
@@ -169,7 +206,6 @@ void terminalDevice::present(const console::viewModel& view) {
 }
 
 void terminalDevice::bell() {
-    makeRoom(1);
     bytes.add("\a");
 }
 
@@ -180,7 +216,8 @@ void terminalDevice::exit(int status) {
         leavePlay(lastPicture::printed, writes::wait);
         signals::restore();
     }
-    ::_exit(status & 0xFF);
+    // A game that ended well tells by its status that the terminal was not.
+    ::_exit(status == 0 && !leftAsFound ? NOT_AS_FOUND_STATUS : status & 0xFF);
 }
 
 void terminalDevice::handleEnds() {
@@ -246,7 +283,6 @@ bool terminalDevice::enterPlay() {
     for (;;) {
         switch (modes.enterPlay()) {
         case ttyModes::entry::taken:
-            makeRoom(ENTER.size());
             bytes.add(ENTER);
             inPlay = true;
             inputReady = true;
@@ -269,38 +305,51 @@ bool terminalDevice::enterPlay() {
 // then the modes undone, newest first. Unless asked to wait, a terminal that
 // does not take the bytes at once is given up on. False when they did not go out.
 bool terminalDevice::leavePlay(lastPicture kept, writes how) {
-    const bool picture = kept == lastPicture::printed;
-    const bool wait = how == writes::wait;
     if (inPlay) {
         inPlay = false;
-        const std::size_t need = LEAVE.size() + (picture ? screenDiff::MOST_PER_DRAW : 0);
-        if (bytes.room() < need && wait) {
-            send();
-        } else if (bytes.room() < need) {
-            // Drawing still waiting would be cleared away by the leave in any case.
-            bytes.discard();
+        // Drawing still on its way would be cleared away by the leave in any
+        // case: what the terminal does not take in time goes, so that the
+        // leave and the last picture find room.
+        if (!writeAll(how)) {
+            dropUnwritten();
         }
         bytes.add(LEAVE);
-        if (picture && shown != nullptr) {
+        if (kept == lastPicture::printed && shown != nullptr) {
             screen.picture(*shown);
         }
     }
     const bool written = writeAll(how);
-    modes.restore(written ? ttyModes::output::drain : ttyModes::output::drop);
+    if (!modes.restore(written ? ttyModes::output::drain : ttyModes::output::drop)) {
+        leftAsFound = false;
+        tell(NOT_AS_FOUND);
+    }
     inputReady = true;
     return written;
+}
+
+// Also what the terminal's queue holds, unread: a terminal that stopped
+// reading finds the leave first when it reads again. A sequence cut off
+// on its way is ended.
+void terminalDevice::dropUnwritten() {
+    bytes.discard();
+    // A terminal gone fails this as it fails the writes; there is nothing more to drop then.
+    (void)modes.dropUnread();
+    bytes.add(CANCEL);
 }
 
 void terminalDevice::abandon() {
     modes.writeWithoutWaiting();
     if (inPlay) {
         inPlay = false;
+        (void)modes.dropUnread();
         const ssize_t cancelled = ::write(out, CANCEL.data(), CANCEL.size());
         const ssize_t left = ::write(out, LEAVE.data(), LEAVE.size());
         (void)cancelled;
         (void)left;
     }
-    modes.restore(ttyModes::output::drop);
+    if (!modes.restore(ttyModes::output::drop)) {
+        tell(NOT_AS_FOUND);
+    }
 }
 
 void terminalDevice::abandonActive() {
@@ -358,8 +407,11 @@ bool terminalDevice::writeAll(writes how) {
     });
 }
 
+// A terminal that stopped reading gives way to a signal to end: the game
+// ends as that signal asks.
 void terminalDevice::send() {
     if (!writeAll(writes::wait)) {
+        handleEnds();
         fail(nullptr);
     }
 }

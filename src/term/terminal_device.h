@@ -45,9 +45,13 @@ class terminalDevice final : public console::device {
     // Whether writes wait for a terminal that does not take them at once.
     enum class writes { wait, giveUp };
     bool leavePlay(lastPicture picture, writes how);
+    // Drop what the terminal was sent but has not read, and what waits to be sent.
+    void dropUnwritten();
     // Gives the terminal back from a signal handler: async-signal-safe.
     void abandon();
-    void readKeys(std::int32_t now, console::keyQueue& keys);
+    void takeKeys();
+    void readKeys(std::int32_t now);
+    void holdFresh();
     void measure();
     void show(const console::viewModel& view);
     void showNotice(const console::viewModel& view);
@@ -57,6 +61,7 @@ class terminalDevice final : public console::device {
     // it does not take what is left and either the game is ending or writes give up.
     bool writeAll(writes how);
     void send();
+    // Room for n bytes more now, so that what comes goes out in one write.
     void makeRoom(std::size_t n);
     // The terminal is gone (why is null: status 255), or cannot be played
     // on any more (status 1, and why on standard error).
@@ -68,9 +73,13 @@ class terminalDevice final : public console::device {
     // The alternate screen is on and the cursor hidden.
     bool inPlay = false;
     ttyModes modes;
-    outBuffer bytes;
+    outBuffer bytes{[this] { send(); }};
     screenDiff screen{bytes};
     keyDecoder decoder;
+    // Key codes as the decoder makes them, and those waiting for the
+    // console: a rest behind the notice reads keys too, to see an Escape at once.
+    console::keyQueue fresh;
+    console::keyQueue held;
     // The view last presented, for redrawing it and for the last picture.
     const console::viewModel* shown = nullptr;
     // The terminal may hold input: at the start, after a change of modes, and
@@ -81,6 +90,8 @@ class terminalDevice final : public console::device {
     std::int32_t lastRead = 0;
     int cols = console::VIEW_COLS;
     int rows = console::VIEW_ROWS;
+    // Every undo of the terminal's modes so far worked.
+    bool leftAsFound = true;
     bool noticeShown = false;
     // What the notice on screen says; -1 when it must be painted again.
     int noticeNeed = -1;

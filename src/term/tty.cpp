@@ -7,18 +7,54 @@
 #include <unistd.h>
 
 namespace term {
+namespace {
+
+// What play changes: keys one by one, unechoed, untranslated; reads never
+// wait. ISIG stays, so Ctrl+C, Ctrl+\ and Ctrl+Z still arrive as signals.
+constexpr tcflag_t PLAY_IFLAG = IXON | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK;
+constexpr tcflag_t PLAY_OFLAG = OPOST;
+constexpr tcflag_t PLAY_LFLAG = ECHO | ECHONL | ICANON | IEXTEN;
+constexpr tcflag_t PLAY_CFLAG = CSIZE | PARENB;
+
+// Whether everything play changes is as in `settings`.
+bool playChangesAre(const termios& now, const termios& settings) {
+    return ((now.c_iflag ^ settings.c_iflag) & PLAY_IFLAG) == 0 &&
+           ((now.c_oflag ^ settings.c_oflag) & PLAY_OFLAG) == 0 &&
+           ((now.c_lflag ^ settings.c_lflag) & PLAY_LFLAG) == 0 &&
+           ((now.c_cflag ^ settings.c_cflag) & PLAY_CFLAG) == 0 &&
+           now.c_cc[VMIN] == settings.c_cc[VMIN] && now.c_cc[VTIME] == settings.c_cc[VTIME];
+}
+
+// While one stands, a game in the background is not stopped for touching
+// the terminal's state: that goes through at once instead of waiting,
+// stopped, for the foreground.
+class backgroundAllowed {
+  public:
+    backgroundAllowed() {
+        sigset_t ttou;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &before);
+    }
+    ~backgroundAllowed() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+    backgroundAllowed(const backgroundAllowed&) = delete;
+    backgroundAllowed& operator=(const backgroundAllowed&) = delete;
+
+  private:
+    sigset_t before;
+};
+
+} // namespace
 
 bool ttyModes::save() {
     if (tcgetattr(in, &saved) != 0) {
         return false;
     }
     raw = saved;
-    // Keys one by one, unechoed, untranslated; reads never wait. ISIG stays,
-    // so Ctrl+C, Ctrl+\ and Ctrl+Z still arrive as signals.
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-    raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+    raw.c_iflag &= ~PLAY_IFLAG;
+    raw.c_oflag &= ~PLAY_OFLAG;
+    raw.c_lflag &= ~PLAY_LFLAG;
+    raw.c_cflag = (raw.c_cflag & ~PLAY_CFLAG) | CS8;
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     return true;
@@ -50,19 +86,17 @@ void ttyModes::writeWithoutWaiting() {
 }
 
 bool ttyModes::restore(output pending) {
-    // A game that ends in the background gives the settings back at once
-    // instead of waiting, stopped, for the foreground.
-    sigset_t ttou;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigset_t mask;
-    sigprocmask(SIG_BLOCK, &ttou, &mask);
+    const backgroundAllowed atOnce;
     bool all = true;
     while (count > 0) {
         all = undo(changes[--count], pending) && all;
     }
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
     return all;
+}
+
+bool ttyModes::dropUnread() {
+    const backgroundAllowed atOnce;
+    return tcflush(out, TCOFLUSH) == 0;
 }
 
 // A change made again keeps its first record: that holds how the terminal was.
@@ -81,12 +115,15 @@ bool ttyModes::record(kind what, int fd, int before) {
 
 bool ttyModes::undo(const change& c, output pending) {
     switch (c.what) {
-    case kind::settings:
-        if (tcsetattr(c.fd, pending == output::drain ? TCSADRAIN : TCSANOW, &saved) == 0) {
-            return true;
-        }
-        // A signal broke off the wait for the output to drain: go back at once.
-        return errno == EINTR && tcsetattr(c.fd, TCSANOW, &saved) == 0;
+    case kind::settings: {
+        // A signal may break off the wait for the output to drain: then go back at once.
+        const bool set =
+            tcsetattr(c.fd, pending == output::drain ? TCSADRAIN : TCSANOW, &saved) == 0 ||
+            (errno == EINTR && tcsetattr(c.fd, TCSANOW, &saved) == 0);
+        // tcsetattr succeeds if any one change took: make sure that every one did.
+        termios now{};
+        return set && tcgetattr(c.fd, &now) == 0 && playChangesAre(now, saved);
+    }
     case kind::statusFlags:
         return fcntl(c.fd, F_SETFL, c.before) == 0;
     }

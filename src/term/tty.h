@@ -26,6 +26,9 @@ class ttyModes {
     // Undo every change still standing, newest first, also from the
     // background. False when any undo failed. Async-signal-safe.
     bool restore(output pending);
+    // Drop what was written to the output that the terminal has not read,
+    // also from the background. False when it cannot. Async-signal-safe.
+    bool dropUnread();
 
   private:
     enum class kind { settings, statusFlags };

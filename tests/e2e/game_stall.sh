@@ -3,7 +3,9 @@
 # view over and over, until its writes back up and block. Once the terminal
 # reads again the game goes on where it was, and Escape quits as ever. And a
 # game held up so is still ended by SIGTERM at once, with the terminal's
-# settings put back, instead of waiting for a terminal that may never read.
+# settings put back, instead of waiting for a terminal that may never read;
+# and another signal ends it as that signal does, the last picture the first
+# thing the terminal reads when it reads again.
 source "$(dirname "$0")/../support/tmux.sh"
 
 write_walled_cells 1
@@ -29,14 +31,29 @@ wait_match "^Lives = [0-9]+; Score = 0; Stage = 1"
 tmx send-keys -t e2e Escape
 expect_exit 0
 
-run
-wait_game
-pid=$(program_pid)
-stall_terminal "$pid"
-kill -TERM "$pid"
-ended=yes
-wait_status || ended=no
-kill -CONT "$server"
-[[ $ended == yes ]] || fail "SIGTERM did not end a game held up by its terminal"
+# end_stalled SIG: a game held up by its terminal is sent SIG, and must end
+# before the terminal reads again.
+end_stalled() {
+    local ended=yes pid
+    run
+    wait_game
+    pid=$(program_pid)
+    stall_terminal "$pid"
+    kill -s "$1" "$pid"
+    wait_status || ended=no
+    kill -CONT "$server"
+    [[ $ended == yes ]] || fail "SIG$1 did not end a game held up by its terminal"
+}
+
+end_stalled TERM
 [[ $(cat "$WORK/status") == 255 ]] || fail "status $(cat "$WORK/status"), expected 255"
 cmp -s "$WORK/before" "$WORK/after" || fail "stty -g changed: $(cat "$WORK/before") -> $(cat "$WORK/after")"
+
+# Any other signal that ends the game ends it as that signal does, whatever
+# the terminal takes: its modes are put back at once, and what it had not read
+# is dropped, so that once it reads again it leaves the alternate screen and
+# shows the last picture.
+end_stalled USR1
+expect_exit $((128 + $(kill -l USR1)))
+wait_match "^Lives = [0-9]+; Score = 0; Stage = 1"
+wait_for 'User defined signal 1'

@@ -76,3 +76,17 @@ tmx resize-window -t e2e -x 60 -y 25
 wait_for 'QUORVEX needs a terminal of 80x12 — this one is 60x25'
 tmx send-keys -t e2e Escape
 expect_exit 0
+
+# And in a wait that reads no keys, as the end screen's pause does: behind
+# the notice Escape still quits at once, though the clock that would end the
+# wait stands still, and behind more keys than the game has room for.
+tmx resize-window -t e2e -x 80 -y 25
+run
+wait_demo
+tmx send-keys -t e2e p
+wait_for 'pausing'
+tmx resize-window -t e2e -x 60 -y 25
+wait_for 'QUORVEX needs a terminal of 80x13 — this one is 60x25'
+tmx send-keys -t e2e -l "$(printf 'x%.0s' {1..100})"
+tmx send-keys -t e2e Escape
+expect_exit 0

@@ -3,6 +3,7 @@
 // shows on its status row what keys reached it and what the clock says, so a
 // test driving a real terminal can see the effect of every key and signal.
 #include "console/console.h"
+#include "game/delay.h"
 #include "term/refusals.h"
 #include "term/terminal_device.h"
 
@@ -80,6 +81,12 @@ int main() {
             // For the tests of a program that dies of an exception.
             if (code == '!') {
                 throw std::runtime_error("the key that throws");
+            }
+            // The end screen's pause, a minute long: the clock alone ends it, keys wait.
+            if (code == 'p') {
+                console::gotoxy(1, STATUS_ROW + 1);
+                console::printf("pausing");
+                timed::delay(60'000);
             }
             ++keys;
             last = code;

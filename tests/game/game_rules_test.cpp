@@ -1,6 +1,7 @@
 #include "game_fixture.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -255,6 +256,52 @@ TEST_F(stages, TheNextStageHasOneMoreAlienAndBulletSlotAndKeepsScoreAndLives) {
         const std::int32_t wait = g.aliens[i].time - now;
         EXPECT_GT(wait, 1950) << "alien " << i;
         EXPECT_LE(wait, 2000) << "alien " << i;
+    }
+}
+
+// A test's clock limit may trip at any reading the stage change takes, in the
+// new aliens' constructors too: the stage is set up whole all the same, the
+// run ends at the key test after it, and the game object goes cleanly (no
+// array freed twice, as AddressSanitizer would tell).
+TEST_F(stages, AClockLimitTrippingInAStageChangeEndsTheRunOnlyOnceTheStageIsWhole) {
+    writeStage(1, firstStage);
+    writeStage(2, secondStage);
+    // The clock moves on a millisecond a reading, so that readings can be counted.
+    const auto clearedStage1 = [&] {
+        restart();
+        dev.stepPerRead = 1;
+        dev.clockLimit = INT32_MAX;
+        auto g = std::make_unique<gameCls>(gameCls::setUpOnly);
+        for (int i = 0; i < g->NumOfAliens; ++i) {
+            g->aliens[i].killed = 1;
+        }
+        return g;
+    };
+    std::int32_t readings = 0;
+    {
+        const auto g = clearedStage1();
+        const std::int32_t before = dev.clock();
+        g->NextStage();
+        readings = dev.clock() - before - 1;
+    }
+    ASSERT_GT(readings, 6) << "the new aliens' constructors read no clock";
+    for (std::int32_t first = 1; first <= readings; ++first) {
+        SCOPED_TRACE("the limit passed at the stage change's reading " + std::to_string(first));
+        const auto g = clearedStage1();
+        dev.clockLimit = dev.clock() + first - 1;
+        try {
+            g->NextStage();
+        } catch (const console::runawayGame&) {
+            // The game object is left for its destructor as the run left it.
+            ADD_FAILURE() << "the run ended inside the stage change";
+            continue;
+        }
+        EXPECT_EQ(g->scrn.stage, 2);
+        ASSERT_EQ(g->NumOfAliens, 6);
+        for (int i = 0; i < g->NumOfAliens; ++i) {
+            EXPECT_EQ(g->aliens[i].killed, 0);
+        }
+        EXPECT_THROW(console::kbhit(), console::runawayGame);
     }
 }
 

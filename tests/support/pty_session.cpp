@@ -266,12 +266,12 @@ void session::type(std::string_view bytes) {
 }
 
 void session::pump(int timeoutMs) {
-    pollfd fds[3] = {{master, POLLIN, 0}, {errRead, POLLIN, 0}, {events, POLLIN, 0}};
+    pollfd fds[3] = {{reading ? master : -1, POLLIN, 0}, {errRead, POLLIN, 0}, {events, POLLIN, 0}};
     if (poll(fds, 3, timeoutMs) <= 0) {
         return;
     }
     char buf[65536];
-    for (;;) {
+    while (reading) {
         const ssize_t n = ::read(master, buf, sizeof buf);
         if (n <= 0) {
             break;
@@ -339,6 +339,16 @@ bool session::waitFor(std::string_view text, std::size_t from, double seconds) {
 
 void session::readFor(double seconds) {
     waitUntil([] { return false; }, seconds);
+}
+
+void session::readAgain() {
+    reading = true;
+    pump(0);
+}
+
+int session::unread() const {
+    int n = 0;
+    return ioctl(master, FIONREAD, &n) == 0 ? n : -1;
 }
 
 std::string session::errors() {

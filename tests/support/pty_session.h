@@ -67,6 +67,14 @@ class session {
     bool waitUntil(const std::function<bool()>& done, double seconds = 30);
     // Reads what comes for a while.
     void readFor(double seconds);
+    // The terminal's other end stops reading: what the program writes stays
+    // in the terminal until its queue is full, and then the program's writes
+    // wait. The waits above go on watching everything else.
+    void stopReading() { reading = false; }
+    // Reads on, what has waited first.
+    void readAgain();
+    // Bytes the program has written that are waiting to be read.
+    int unread() const;
     const std::string& output() const { return shown; }
     // What the program wrote on standard error so far.
     std::string errors();
@@ -108,6 +116,7 @@ class session {
     pid_t program = -1;
     pid_t holder = -1;
     bool alone = false;
+    bool reading = true;
     std::string shown;
     std::string errText;
     bool isStopped = false;

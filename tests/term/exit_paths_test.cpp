@@ -10,13 +10,22 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -90,6 +99,27 @@ std::function<void()> reopened(int fd, int access) {
     };
 }
 
+// In the program's process, before exec: the kernel refuses every pipe asked
+// for with flags, as the game asks for its own, as if too many files were
+// open. Plain pipes, such as the sanitizers make for their own checks, are
+// made as ever.
+void refusePipesWithFlags() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pipe2, 0, 3),
+        // The flags' low half, all that pipe2 reads.
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EMFILE),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+        _exit(125);
+    }
+}
+
 void expectTerminalAsBefore(session& s, const std::string& name) {
     EXPECT_TRUE(ptytest::sameSettings(s.settings(), s.settingsBefore()))
         << name << ": the terminal's settings changed";
@@ -120,6 +150,8 @@ void run(const exitCase& c) {
         c.act(s);
     }
     const std::optional<int> status = s.waitExit();
+    // What the terminal was sent while it did not read.
+    s.readAgain();
     ASSERT_TRUE(status) << c.name << ": the game did not end; it showed: " << s.output();
     EXPECT_TRUE(c.status(*status)) << c.name << ": " << ptytest::describe(*status);
     const std::string errors = s.errors();
@@ -269,6 +301,16 @@ TEST(ExitPaths, EveryWayOutGivesTheTerminalBackAsItWasFound) {
                  dup2(otherSlave, STDOUT_FILENO);
              }
          }},
+        {"no pipe for signals to wake the game: too many open files",
+         nullptr,
+         exits(1),
+         "quorvex: cannot make the pipe through which signals wake the game: Too many open "
+         "files\n",
+         nullptr,
+         CORRIDOR,
+         QUORVEX_GAME,
+         {},
+         refusePipesWithFlags},
     };
     for (const exitCase& c : cases) {
         run(c);
@@ -282,6 +324,265 @@ TEST(ExitPaths, AFatalSignalEndsTheGameAsItWouldAfterTheTerminalIsGivenBack) {
     for (const int sig :
          {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGRTMIN + 2, SIGABRT}) {
         run({strsignal(sig), sent(sig), killedBy(sig), "", sig == SIGABRT ? "" : PLAYING});
+    }
+}
+
+// What the system's default does with each signal, as the game at play must
+// answer it: the signals to quit end it with status 255, those the system
+// ignores or that continue it leave it playing (and so does a broken pipe,
+// which the game ignores), a stop stops it until fg, a fault ends it by the
+// signal with no last picture; every other ends it by the signal, the terminal
+// given back with the last picture first.
+enum class fate { quits, playsOn, stops, fault, uncatchable, endsBy };
+
+bool among(int sig, std::initializer_list<int> sigs) {
+    return std::find(sigs.begin(), sigs.end(), sig) != sigs.end();
+}
+
+// Whether this process ignores the signal, as its children inherit.
+bool ignoredHere(int sig) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigIgn:", 0) == 0) {
+            return ((std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1) != 0;
+        }
+    }
+    return false;
+}
+
+fate fateOf(int sig) {
+    // Whoever started the tests may have had a signal ignored (make ignores
+    // the C library's own two): the game leaves it so, but for those it sets
+    // whatever it inherits.
+    if (ignoredHere(sig) && !among(sig, {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT,
+                                         SIGWINCH, SIGPIPE, SIGTTOU, SIGTTIN})) {
+        return fate::playsOn;
+    }
+    struct sigaction now {};
+    if (sig == SIGKILL || sigaction(sig, nullptr, &now) != 0) {
+        // The C library keeps a few numbers for itself and refuses any handler for them.
+        return fate::uncatchable;
+    }
+    if (among(sig, {SIGINT, SIGQUIT, SIGTERM, SIGHUP})) {
+        return fate::quits;
+    }
+    if (among(sig, {SIGCHLD, SIGURG, SIGWINCH, SIGCONT, SIGPIPE})) {
+        return fate::playsOn;
+    }
+    if (among(sig, {SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU})) {
+        return fate::stops;
+    }
+    if (among(sig, {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})) {
+        return fate::fault;
+    }
+    return fate::endsBy;
+}
+
+// Under AddressSanitizer its own handlers take these faults first; the game
+// is to meet them as it does without.
+std::pair<std::string, std::optional<std::string>> faultsLeftToTheGame() {
+    const char* before = std::getenv("ASAN_OPTIONS");
+    return {"ASAN_OPTIONS", (before != nullptr ? std::string(before) + ":" : std::string()) +
+                                "handle_segv=0:handle_sigbus=0:handle_sigfpe=0"};
+}
+
+// Sent at play, then Escape: the game must still be there to take it.
+std::function<void(session&)> sentThenEscape(int sig) {
+    return [sig](session& s) {
+        playing(s);
+        kill(s.pid(), sig);
+        s.type("\x1b");
+    };
+}
+
+// Sent at play; once the game has stopped, fg, and Escape once it plays again.
+std::function<void(session&)> stoppedThenBack(int sig) {
+    return [sig](session& s) {
+        playing(s);
+        kill(s.pid(), sig);
+        ASSERT_TRUE(s.waitStopped()) << strsignal(sig) << " did not stop the game";
+        const std::size_t stoppedAt = s.output().size();
+        s.fg();
+        ASSERT_TRUE(s.waitFor("\x1b[?1049h", stoppedAt)) << "the game never took the terminal back";
+        s.type("\x1b");
+    };
+}
+
+TEST(ExitPaths, EverySignalTheSystemNumbersIsAnsweredAsItsDefaultActionAsks) {
+    // No core files: a dozen games dumping them would only fill the disk.
+    const auto noCore = [] {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+    };
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        const std::string name = "signal " + std::to_string(sig) + " (" + strsignal(sig) + ")";
+        exitCase c{name.c_str(), sent(sig), killedBy(sig), "", PLAYING};
+        c.beforeExec = noCore;
+        switch (fateOf(sig)) {
+        case fate::quits:
+            c.status = exits(255);
+            break;
+        case fate::playsOn:
+            c.act = sentThenEscape(sig);
+            c.status = exits(0);
+            break;
+        case fate::stops:
+            c.act = stoppedThenBack(sig);
+            c.status = exits(0);
+            break;
+        case fate::fault:
+            c.last = "";
+            c.env = {faultsLeftToTheGame()};
+            break;
+        case fate::endsBy:
+            break;
+        case fate::uncatchable: {
+            // Nothing can give the terminal back: only the way it ends is the system's.
+            launch how;
+            how.argv = {QUORVEX_GAME};
+            const support::scratchFolder folder("exits");
+            support::writeFile(folder.path() / support::stageName(1), CORRIDOR);
+            how.dir = folder.path().string();
+            session s(how);
+            playing(s);
+            kill(s.pid(), sig);
+            const std::optional<int> status = s.waitExit();
+            ASSERT_TRUE(status) << name;
+            EXPECT_TRUE(ptytest::killedBy(*status, sig))
+                << name << ": " << ptytest::describe(*status);
+            continue;
+        }
+        }
+        run(c);
+    }
+}
+
+// 23 rows of 79 with every free cell walled in on its own: nothing moves, an
+// alien meets the ship only when placed on its cell, and a redraw is the whole
+// view.
+std::string walledCells() {
+    const std::string wall(79, '#');
+    std::string cells = "#";
+    for (int i = 0; i < 39; ++i) {
+        cells += " #";
+    }
+    std::string text = "23 79\n";
+    for (int r = 0; r < 11; ++r) {
+        text += wall + "\n" + cells + "\n";
+    }
+    return text + wall + "\n";
+}
+
+// Whether the process is held in a write, by what the kernel says it waits in.
+bool inWrite(pid_t pid) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return static_cast<bool>(call >> number) && number == SYS_write;
+}
+
+// At play the terminal stops reading, and the game redraws at each size
+// change until its writes wait for the terminal; then the signal.
+std::function<void(session&)> stalledThen(int sig) {
+    return [sig](session& s) {
+        ASSERT_TRUE(s.waitFor("Score = 0; Stage = 1")) << s.output();
+        s.stopReading();
+        int unreadBefore = -1;
+        const bool stalled = s.waitUntil([&] {
+            // Held in the write, with nothing more taken since the last look.
+            const int unread = s.unread();
+            const bool held = inWrite(s.pid()) && unread == unreadBefore;
+            unreadBefore = unread;
+            if (!held) {
+                kill(s.pid(), SIGWINCH);
+            }
+            return held;
+        });
+        ASSERT_TRUE(stalled) << "the game's writes never waited for the terminal";
+        kill(s.pid(), sig);
+    };
+}
+
+// A terminal that has stopped reading keeps no signal from ending the game as
+// it would anywhere else: the terminal gets back as much as it takes within a
+// bounded wait, its modes first of all, and what it never read is dropped, so
+// that when it reads again the leave and the last picture are what it finds.
+TEST(ExitPaths, ATerminalThatStoppedReadingKeepsNoSignalFromEndingTheGameItsWay) {
+    const std::string stage = walledCells();
+    const char* const last = "Score = 0; Stage = 1";
+    for (const int sig : {SIGUSR1, SIGALRM, SIGXCPU, SIGTERM, SIGINT, SIGABRT}) {
+        exitCase c{strsignal(sig), stalledThen(sig), killedBy(sig), "", last, stage.c_str()};
+        if (sig == SIGTERM || sig == SIGINT) {
+            c.status = exits(255);
+        }
+        if (sig == SIGABRT) {
+            c.last = "";
+            c.beforeExec = [] {
+                const rlimit none{0, 0};
+                setrlimit(RLIMIT_CORE, &none);
+            };
+        }
+        run(c);
+    }
+}
+
+// The terminal's local modes locked as play left them, as an administrator
+// can lock them: putting them back then takes no effect, though the call
+// that tries it succeeds.
+bool lockLocalModes(int terminal, bool on) {
+    termios lock{};
+    lock.c_lflag = on ? ~tcflag_t{0} : 0;
+    return ioctl(terminal, TIOCSLCKTRMIOS, &lock) == 0;
+}
+
+// A terminal whose settings cannot be put back: the game says so in one line
+// once the terminal is given back as far as it can be, and its status says so
+// where it would otherwise be 0; a status that tells of something else, or a
+// signal, stays.
+TEST(ExitPaths, SettingsThatCouldNotBePutBackAreToldOfInOneLine) {
+    const std::string line =
+        "quorvex: the terminal could not be put back as it was found (stty sane resets its "
+        "settings)\n";
+    struct undoCase {
+        const char* name;
+        std::function<void(session&)> end;
+        std::function<bool(int)> status;
+    };
+    const auto typing = [](std::string keys) { return [keys](session& s) { s.type(keys); }; };
+    const auto sending = [](int sig) { return [sig](session& s) { kill(s.pid(), sig); }; };
+    const undoCase cases[] = {
+        {"Escape", typing("\x1b"), exits(1)},
+        {"Ctrl+C", typing("\x03"), exits(255)},
+        {"SIGUSR1", sending(SIGUSR1), killedBy(SIGUSR1)},
+        {"SIGABRT, from within its handler", sending(SIGABRT), killedBy(SIGABRT)},
+    };
+    for (const undoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const support::scratchFolder folder("exits");
+        support::writeFile(folder.path() / support::stageName(1), CORRIDOR);
+        launch how;
+        how.argv = {QUORVEX_GAME};
+        how.dir = folder.path().string();
+        how.beforeExec = [] {
+            const rlimit none{0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+        };
+        session s(how);
+        playing(s);
+        if (!lockLocalModes(s.terminal(), true)) {
+            GTEST_SKIP() << "locking a terminal's settings is not permitted here: "
+                         << strerror(errno);
+        }
+        c.end(s);
+        const std::optional<int> status = s.waitExit();
+        lockLocalModes(s.terminal(), false);
+        ASSERT_TRUE(status) << "the game did not end";
+        EXPECT_TRUE(c.status(*status)) << ptytest::describe(*status);
+        EXPECT_EQ(s.errors(), line);
+        EXPECT_FALSE(ptytest::sameSettings(s.settings(), s.settingsBefore()))
+            << "the settings are back: the line is not true";
+        EXPECT_EQ(s.statusFlags(), s.statusFlagsBefore());
+        EXPECT_FALSE(s.alternateScreen());
+        EXPECT_FALSE(s.cursorHidden());
     }
 }
 

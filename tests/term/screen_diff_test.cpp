@@ -1,5 +1,6 @@
 #include "support/terminal_emulator.h"
 #include "term/glyphs.h"
+#include "term/out_buffer.h"
 #include "term/screen_diff.h"
 
 #include <gtest/gtest.h>
