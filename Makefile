@@ -7,6 +7,7 @@ FUZZ_SECONDS ?= 600
 BENCH   := build-bench
 SOAK    := build-soak
 PKG     := build-pkg
+WEB     := build-web
 # Games `make soak` plays, and the most minutes on the game clock each may last.
 SOAK_GAMES   ?= 6000
 SOAK_MINUTES ?= 10
@@ -15,7 +16,7 @@ GEN     := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 # Warnings are errors for the tests and CI; a plain build only shows them.
 WERROR  ?= OFF
 
-.PHONY: all play test fuzz soak bench package clean
+.PHONY: all play test fuzz soak bench package web clean
 
 all:
 	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=$(WERROR)
@@ -71,5 +72,13 @@ package:
 	rm -f $(PKG)/*.deb
 	cd $(PKG) && cpack -G DEB
 
+# The game as one page, $(WEB)/quorvex.html, built with Debian's emscripten.
+# emcc runs on node, and needs Debian's node modules when node is not Debian's own.
+export NODE_PATH ?= /usr/share/nodejs
+web:
+	emcmake cmake -S . -B $(WEB) $(GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+		-DQUORVEX_WERROR=$(WERROR)
+	cmake --build $(WEB) -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK) $(PKG)
+	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK) $(PKG) $(WEB)
