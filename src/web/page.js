@@ -12,12 +12,11 @@
   const KEYS_HELD = 64;
   const ESCAPE = 27;
 
-  const canvas = document.getElementById('view');
+  const view = document.getElementById('view');
   const stage = document.getElementById('stage');
   const notes = document.getElementById('notes');
   const ending = document.getElementById('ending');
   const again = document.getElementById('again');
-  const ctx = canvas.getContext('2d', {alpha: false});
 
   // What each cell shows now, as text; and each byte's glyph, from the game.
   const cells = new Array(COLS * ROWS).fill(' ');
@@ -43,6 +42,15 @@
 
   // ---- Drawing -----------------------------------------------------------
 
+  // A canvas a row: the browser then copies only the rows that changed to
+  // the screen, not the whole view, at each picture.
+  const rows = [];
+  for (let r = 0; r < ROWS; ++r) {
+    const row = document.createElement('canvas');
+    view.append(row);
+    rows.push(row.getContext('2d', {alpha: false}));
+  }
+
   // Whole device pixels a cell, twice as tall as wide, the largest that fit.
   function layout() {
     const ratio = window.devicePixelRatio || 1;
@@ -51,29 +59,30 @@
     const w = Math.max(1, Math.floor(Math.min(width / COLS, height / (2 * ROWS))));
     cellW = w;
     cellH = 2 * w;
-    canvas.width = COLS * cellW;
-    canvas.height = ROWS * cellH;
-    canvas.style.width = canvas.width / ratio + 'px';
-    canvas.style.height = canvas.height / ratio + 'px';
-    ctx.fillStyle = '#000';
-    ctx.fillRect(0, 0, canvas.width, canvas.height);
-    ctx.font = Math.floor(cellH * 0.8) + 'px "DejaVu Sans Mono", ui-monospace, monospace';
-    ctx.textAlign = 'center';
-    ctx.textBaseline = 'middle';
+    for (const ctx of rows) {
+      const row = ctx.canvas;
+      row.width = COLS * cellW;
+      row.height = cellH;
+      row.style.width = row.width / ratio + 'px';
+      row.style.height = row.height / ratio + 'px';
+      ctx.font = Math.floor(cellH * 0.8) + 'px "DejaVu Sans Mono", ui-monospace, monospace';
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+    }
     for (let i = 0; i < cells.length; ++i) {
       paint(i);
     }
   }
 
   function paint(i) {
+    const ctx = rows[Math.floor(i / COLS)];
     const x = (i % COLS) * cellW;
-    const y = Math.floor(i / COLS) * cellH;
     ctx.fillStyle = '#000';
-    ctx.fillRect(x, y, cellW, cellH);
+    ctx.fillRect(x, 0, cellW, cellH);
     const text = cells[i];
     if (text !== ' ' && text !== '\u00a0') {
       ctx.fillStyle = '#ccc';
-      ctx.fillText(text, x + cellW / 2, y + cellH / 2, cellW);
+      ctx.fillText(text, x + cellW / 2, cellH / 2, cellW);
     }
   }
 
@@ -87,18 +96,23 @@
   // ---- Sound and flash ---------------------------------------------------
 
   let audio = null;
+  let beeping = 0;
 
-  // Browsers let a page sound only after the player has done something.
+  // Browsers let a page sound only after the player has done something. The
+  // sound runs only while a beep does: a running one costs CPU all the time.
   function startAudio() {
     if (audio === null && window.AudioContext) {
       audio = new AudioContext();
+      void audio.suspend();
     }
   }
 
-  function beep() {
+  async function beep() {
     if (audio === null) {
       return;
     }
+    ++beeping;
+    await audio.resume();
     const now = audio.currentTime;
     const tone = audio.createOscillator();
     const gain = audio.createGain();
@@ -107,6 +121,11 @@
     gain.gain.setValueAtTime(0.08, now);
     gain.gain.exponentialRampToValueAtTime(0.001, now + 0.12);
     tone.connect(gain).connect(audio.destination);
+    tone.onended = () => {
+      if (--beeping === 0) {
+        void audio.suspend();
+      }
+    };
     tone.start(now);
     tone.stop(now + 0.12);
   }
@@ -158,7 +177,7 @@
           return;
         }
         api.bells += 1;
-        beep();
+        void beep();
         flash();
       },
       notes(text) {
