@@ -63,4 +63,12 @@ const setCalendar = (page, seconds) =>
 
 const screen = (page) => page.evaluate(() => window.quorvex.screen());
 
-module.exports = {launch, openPage, until, screen, setCalendar, FLAGS};
+// Hides the page's window (the tab's visibility goes to hidden) or shows it again.
+async function setHidden(page, hidden) {
+  const cdp = await page.createCDPSession();
+  const {windowId} = await cdp.send('Browser.getWindowForTarget');
+  await cdp.send('Browser.setWindowBounds', {windowId, bounds: {windowState: hidden ? 'minimized' : 'normal'}});
+  await cdp.detach();
+}
+
+module.exports = {launch, openPage, until, screen, setCalendar, setHidden, FLAGS};
