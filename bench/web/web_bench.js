@@ -3,7 +3,7 @@
 // nothing moves (each beside an empty page given the same keys), and how
 // soon a key's effect is on the screen. It prints figures; nothing passes or fails.
 //
-//   node bench/web/web_bench.js --page build-web/quorvex.html [--seconds 20]
+//   node bench/web/web_bench.js --page build-web/quorvex.html [--seconds 20] [--rounds 2]
 'use strict';
 
 const fs = require('node:fs');
@@ -13,7 +13,7 @@ const zlib = require('node:zlib');
 const {launch, openPage, until, setCalendar} = require('../../tests/support/browser.js');
 
 function options(argv) {
-  const o = {page: null, seconds: 20, starts: 20, escapes: 60};
+  const o = {page: null, seconds: 20, rounds: 2, starts: 20, escapes: 60};
   for (let i = 0; i < argv.length; i += 2) {
     const [name, value] = [argv[i], argv[i + 1]];
     if (value === undefined) {
@@ -21,14 +21,14 @@ function options(argv) {
     }
     if (name === '--page') {
       o.page = value;
-    } else if (['--seconds', '--starts', '--escapes'].includes(name)) {
+    } else if (['--seconds', '--rounds', '--starts', '--escapes'].includes(name)) {
       o[name.slice(2)] = Number(value);
     } else {
       throw new Error(`unknown option ${name}`);
     }
   }
   if (o.page === null) {
-    throw new Error('usage: web_bench.js --page quorvex.html [--seconds S] [--starts N] [--escapes N]');
+    throw new Error('usage: web_bench.js --page quorvex.html [--seconds S] [--rounds N] [--starts N] [--escapes N]');
   }
   return o;
 }
@@ -193,22 +193,30 @@ async function firstPicture(o) {
          `${percentile(times, 50).toFixed(0)} / ${Math.max(...times).toFixed(0)} ms`, 'p50 <= 500 ms');
 }
 
+// Each figure is the mean of `rounds` runs, the empty page's and the game's
+// taking turns, so that a change in the machine's load falls on both alike.
 async function cpu(o) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvex-bench-'));
+  const mean = (runs) => runs.reduce((sum, r) => sum + r.cpu, 0) / runs.length;
   try {
     const empty = emptyPage(dir);
     const s = o.seconds;
-    const emptyPlaying = await cpuOf(empty, {seconds: s, keys: true});
-    const playing = await cpuOf(o.page, {seconds: s, keys: true, game: true});
-    const emptyIdle = await cpuOf(empty, {seconds: s, keys: false});
-    const idle = await cpuOf(o.page, {seconds: s, keys: false, game: true, still: true});
-    figure('W3', `CPU of the whole browser playing ${s} s (${playing.games} games) / an empty page, same keys`,
-           `${playing.cpu.toFixed(2)} % / ${emptyPlaying.cpu.toFixed(2)} % of a core: ` +
-               `${(playing.cpu - emptyPlaying.cpu).toFixed(2)} % above`,
+    const runs = {emptyPlaying: [], playing: [], emptyIdle: [], idle: []};
+    for (let round = 0; round < o.rounds; ++round) {
+      runs.emptyPlaying.push(await cpuOf(empty, {seconds: s, keys: true}));
+      runs.playing.push(await cpuOf(o.page, {seconds: s, keys: true, game: true}));
+      runs.emptyIdle.push(await cpuOf(empty, {seconds: s, keys: false}));
+      runs.idle.push(await cpuOf(o.page, {seconds: s, keys: false, game: true, still: true}));
+    }
+    const games = runs.playing.reduce((sum, r) => sum + r.games, 0);
+    const [playing, emptyPlaying] = [mean(runs.playing), mean(runs.emptyPlaying)];
+    const [idle, emptyIdle] = [mean(runs.idle), mean(runs.emptyIdle)];
+    figure('W3', `CPU of the whole browser playing ${s} s (${o.rounds} runs, ${games} games) / an empty page, same keys`,
+           `${playing.toFixed(2)} % / ${emptyPlaying.toFixed(2)} % of a core: ` +
+               `${(playing - emptyPlaying).toFixed(2)} % above`,
            '<= 3 % above the empty page');
-    figure('W4', `CPU of the whole browser, nothing moving, ${s} s / an empty page, no keys`,
-           `${idle.cpu.toFixed(2)} % / ${emptyIdle.cpu.toFixed(2)} % of a core: ` +
-               `${(idle.cpu - emptyIdle.cpu).toFixed(2)} % apart`,
+    figure('W4', `CPU of the whole browser, nothing moving, ${s} s (${o.rounds} runs) / an empty page, no keys`,
+           `${idle.toFixed(2)} % / ${emptyIdle.toFixed(2)} % of a core: ${(idle - emptyIdle).toFixed(2)} % apart`,
            'within 0.5 %');
   } finally {
     fs.rmSync(dir, {recursive: true, force: true});
@@ -222,7 +230,6 @@ async function escapes(o) {
   const times = [];
   try {
     const page = await openPage(chromium.browser, o.page, {calendar: 1998});
-    await page.evaluateOnNewDocument(() => {});
     await page.evaluate(() => {
       document.addEventListener('keydown', (e) => { window.keyAt = e.timeStamp; }, true);
     });

@@ -43,12 +43,14 @@
   // ---- Drawing -----------------------------------------------------------
 
   // A canvas a row: the browser then copies only the rows that changed to
-  // the screen, not the whole view, at each picture.
+  // the screen, not the whole view, at each picture; and each is drawn
+  // straight to the screen, not through the page's compositing, which costs
+  // the browser far more for each picture.
   const rows = [];
   for (let r = 0; r < ROWS; ++r) {
     const row = document.createElement('canvas');
     view.append(row);
-    rows.push(row.getContext('2d', {alpha: false}));
+    rows.push(row.getContext('2d', {alpha: false, desynchronized: true}));
   }
 
   // Whole device pixels a cell, twice as tall as wide, the largest that fit.
@@ -98,17 +100,21 @@
   let audio = null;
   let beeping = 0;
 
-  // Browsers let a page sound only after the player has done something. The
-  // sound runs only while a beep does: a running one costs CPU all the time.
+  // Browsers let a page sound only after the player has done something; the
+  // sound is made ready just after the first key, out of that key's way. It
+  // runs only while a beep does: running, it costs CPU all the time.
   function startAudio() {
     if (audio === null && window.AudioContext) {
-      audio = new AudioContext();
-      void audio.suspend();
+      audio = false;
+      setTimeout(() => {
+        audio = new AudioContext();
+        void audio.suspend();
+      });
     }
   }
 
   async function beep() {
-    if (audio === null) {
+    if (!audio) {
       return;
     }
     ++beeping;
