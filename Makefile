@@ -15,40 +15,53 @@ JOBS    := $(shell nproc 2>/dev/null || echo 2)
 GEN     := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 # Warnings are errors for the tests and CI; a plain build only shows them.
 WERROR  ?= OFF
+# Groups of tests to skip on purpose where a tool they need is missing
+# (`make test SKIP="screen lint"`); CI sets QUORVEX_REQUIRE_ALL=1, and then none may be.
+SKIP    ?=
+QUORVEX_REQUIRE_ALL ?= OFF
+TESTING := -DBUILD_TESTING=ON -DQUORVEX_SKIP="$(SKIP)" -DQUORVEX_REQUIRE_ALL=$(QUORVEX_REQUIRE_ALL)
+# A test run that finds no tests has tested nothing.
+CTEST   := ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 .PHONY: all play test fuzz soak bench package web clean
 
+# The game and its tools, without the tests (`make test` builds those).
 all:
-	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=$(WERROR) \
+		-DBUILD_TESTING=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 play: all
 	cd stages && ../$(BUILD)/quorvex
 
 test:
-	$(MAKE) all WERROR=ON
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	cmake -S . -B $(SAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DQUORVEX_WERROR=ON
+	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=ON $(TESTING)
+	cmake --build $(BUILD) -j $(JOBS)
+	$(CTEST) --test-dir $(BUILD)
+	cmake -S . -B $(SAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DQUORVEX_WERROR=ON \
+		$(TESTING)
 	cmake --build $(SAN) -j $(JOBS)
-	ctest --test-dir $(SAN) --output-on-failure -j $(JOBS)
+	$(CTEST) --test-dir $(SAN)
 	$(MAKE) fuzz FUZZ_SECONDS=25
 
 # The fuzz targets, built with clang's libFuzzer, ASan and UBSan.
 fuzz:
 	cmake -S . -B $(FUZZ) $(GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DQUORVEX_FUZZ=ON -DQUORVEX_FUZZ_SECONDS=$(FUZZ_SECONDS) -DQUORVEX_WERROR=ON
+		-DQUORVEX_FUZZ=ON -DQUORVEX_FUZZ_SECONDS=$(FUZZ_SECONDS) -DQUORVEX_WERROR=ON $(TESTING)
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_stage fuzz_check fuzz_console
-	ctest --test-dir $(FUZZ) --output-on-failure -L fuzz -j $(JOBS)
+	$(CTEST) --test-dir $(FUZZ) -L fuzz
 
 # Thousands of whole games under ASan and UBSan, a referee checking every pass.
 soak:
-	cmake -S . -B $(SOAK) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_SANITIZE=ON
+	cmake -S . -B $(SOAK) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_SANITIZE=ON \
+		-DBUILD_TESTING=OFF
 	cmake --build $(SOAK) -j $(JOBS) --target quorvex_soak
 	$(SOAK)/tests/quorvex_soak --games $(SOAK_GAMES) --minutes $(SOAK_MINUTES) --jobs $(JOBS)
 
 # Release build without sanitizers; every benchmark prints its figures beside their targets.
 bench:
-	cmake -S . -B $(BENCH) $(GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUORVEX_BENCH=ON
+	cmake -S . -B $(BENCH) $(GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUORVEX_BENCH=ON \
+		-DBUILD_TESTING=OFF
 	cmake --build $(BENCH) -j $(JOBS) --target quorvex quorvex_micro quorvex_runs quorvex_check_bench
 	@echo '(5) Micro figures: one call each, median of 3 runs (no targets)'
 	$(BENCH)/bench/quorvex_micro --benchmark_repetitions=3 --benchmark_report_aggregates_only=true

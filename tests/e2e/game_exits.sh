@@ -12,13 +12,17 @@ status='Lives = [0-9]+; Score = 0; Stage = 1'
 gallery="                    "
 start_shell
 
-# Won: right along the row and back, firing all the way; no stage 2.
+# Won: right along the row and back, firing all the way, until the game
+# ends; no stage 2. An alien the ship passed while invincible, or that a slow
+# machine let it reach before the bullets, is met on a later sweep.
 write_stage 1 "$gallery"
 run
 wait_game
-for way in d a; do
+for way in d a d a d a d a; do
+    status_noted && break
     tmx send-keys -t e2e "$way"
     for ((i = 0; i < 50; i++)); do
+        status_noted && break
         tmx send-keys -t e2e Space
         sleep 0.05
     done

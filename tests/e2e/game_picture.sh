@@ -1,10 +1,15 @@
 # The last picture stays exactly once, readable, with the prompt right under
 # it, whether or not the terminal has an alternate screen: tmux with its
 # alternate screen on and off, and GNU screen with altscreen off (its default)
-# and on, each in a terminal of 80x25 and of 100x40.
+# and on, each in a terminal of 80x25 and of 100x40. TERMINALS picks some of
+# them ("tmux:on screen:off"); all by default.
 source "$(dirname "$0")/../support/tmux.sh"
 
-command -v screen >/dev/null || { echo "FAIL: GNU screen is not installed" >&2; exit 1; }
+terminals=(${TERMINALS:-tmux:on tmux:off screen:off screen:on})
+if [[ " ${terminals[*]} " == *" screen:"* ]] && ! command -v screen >/dev/null; then
+    echo "FAIL: GNU screen is not installed" >&2
+    exit 1
+fi
 export SCREENDIR="$WORK/screens"
 mkdir -m 700 "$SCREENDIR"
 cleanup_screens() {
@@ -64,7 +69,7 @@ check() {
 
 export TERM="${TERM:-xterm-256color}"
 base=$SOCKET
-for terminal in tmux:on tmux:off screen:off screen:on; do
+for terminal in "${terminals[@]}"; do
     for size in 80x25 100x40; do
         where="$terminal $size"
         kind=${terminal%:*}

@@ -9,11 +9,9 @@ fail() {
     exit 1
 }
 
+# The build adds this test only where the tools are found.
 for tool in mandoc man desktop-file-validate; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: no $tool here (apt-get install mandoc man-db desktop-file-utils)"
-        exit 77
-    fi
+    command -v "$tool" >/dev/null || fail "no $tool here (apt-get install mandoc man-db desktop-file-utils)"
 done
 
 for gz in "$PREFIX"/share/man/man6/*.6.gz; do
