@@ -13,7 +13,7 @@ const zlib = require('node:zlib');
 const {launch, openPage, until, setCalendar} = require('../../tests/support/browser.js');
 
 function options(argv) {
-  const o = {page: null, seconds: 20, rounds: 2, starts: 20, escapes: 60};
+  const o = {page: null, seconds: 20, rounds: 2, starts: 20, escapes: 60, only: null};
   for (let i = 0; i < argv.length; i += 2) {
     const [name, value] = [argv[i], argv[i + 1]];
     if (value === undefined) {
@@ -21,6 +21,8 @@ function options(argv) {
     }
     if (name === '--page') {
       o.page = value;
+    } else if (name === '--only') {
+      o.only = value.split(',');
     } else if (['--seconds', '--rounds', '--starts', '--escapes'].includes(name)) {
       o[name.slice(2)] = Number(value);
     } else {
@@ -28,7 +30,7 @@ function options(argv) {
     }
   }
   if (o.page === null) {
-    throw new Error('usage: web_bench.js --page quorvex.html [--seconds S] [--rounds N] [--starts N] [--escapes N]');
+    throw new Error('usage: web_bench.js --page quorvex.html [--seconds S] [--rounds N] [--starts N] [--escapes N] [--only size,start,escape,cpu]');
   }
   return o;
 }
@@ -239,6 +241,9 @@ async function escapes(o) {
       await sleep(300 + Math.random() * 400);
       await page.keyboard.press('Escape');
       times.push(await until(page, (q) => q.exitStatus !== null && performance.now() - window.keyAt));
+      if (process.env.QUORVEX_BENCH_TRACE) {
+        console.log(times[times.length - 1].toFixed(1));
+      }
     }
   } finally {
     await chromium.close();
@@ -252,10 +257,19 @@ async function escapes(o) {
 async function main() {
   const o = options(process.argv.slice(2));
   console.log(`QUORVEX page in headless Chromium, ${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(1)}`);
-  sizes(o);
-  await firstPicture(o);
-  await escapes(o);
-  await cpu(o);
+  const wanted = (name) => o.only === null || o.only.includes(name);
+  if (wanted('size')) {
+    sizes(o);
+  }
+  if (wanted('start')) {
+    await firstPicture(o);
+  }
+  if (wanted('escape')) {
+    await escapes(o);
+  }
+  if (wanted('cpu')) {
+    await cpu(o);
+  }
 }
 
 main().catch((e) => {

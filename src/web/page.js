@@ -101,15 +101,15 @@
   let beeping = 0;
 
   // Browsers let a page sound only after the player has done something; the
-  // sound is made ready just after the first key, out of that key's way. It
-  // runs only while a beep does: running, it costs CPU all the time.
+  // sound is made ready once the first key's picture is out, when the page
+  // is idle. It runs only while a beep does: running, it costs CPU all the time.
   function startAudio() {
     if (audio === null && window.AudioContext) {
       audio = false;
-      setTimeout(() => {
+      requestIdleCallback(() => {
         audio = new AudioContext();
         void audio.suspend();
-      });
+      }, {timeout: 1000});
     }
   }
 
