@@ -73,6 +73,9 @@ bench:
 		--only paced --load 2
 	taskset -c 0,1 $(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages \
 		--only tmux --load 2
+	$(MAKE) web
+	@echo 'The page in headless Chromium (W1 to W5)'
+	node bench/web/web_bench.js --page $(WEB)/quorvex.html
 
 # The .deb, built as Debian builds its packages: no build type of CMake's, the
 # flags of dpkg-buildflags with every hardening on, no tests.
