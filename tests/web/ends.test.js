@@ -3,20 +3,11 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const {after, before, test} = require('node:test');
-const {launch, until, screen, setHidden} = require('../support/browser.js');
+const {test} = require('node:test');
+const {until, screen, setHidden} = require('../support/browser.js');
 const g = require('./game_page.js');
 
-let chromium;
-let page;
-
-before(async () => {
-  chromium = await launch();
-  page = await g.newGamePage(chromium.browser);
-});
-after(async () => {
-  await chromium.close();
-});
+const shared = g.sharedPage();
 
 const CREDITS = ['QUORVEX', 'Game by: Xalbinor', 'August 24, 1998'];
 
@@ -28,11 +19,11 @@ function endScreen(rows, first) {
 test('a lost game rings three bells, shows "Game Over" and ends with status 0', async () => {
   // One free cell: the ship and every alien on it, a life lost whenever the
   // ship's invincibility runs out.
-  await g.startGame(page, {'stage_1.txt': '3 3\n###\n# #\n###\n'});
-  assert.equal(await g.exitStatus(page, 60000), 0);
-  assert.equal(await page.evaluate(() => window.quorvex.bells), 3);
-  endScreen(await screen(page), 'Game Over');
-  assert.match(await page.$eval('#ending', (e) => e.textContent), /Game over.*exit status 0/);
+  await g.startGame(shared.page, {'stage_1.txt': '3 3\n###\n# #\n###\n'});
+  assert.equal(await g.exitStatus(shared.page, 60000), 0);
+  assert.equal(await shared.page.evaluate(() => window.quorvex.bells), 3);
+  endScreen(await screen(shared.page), 'Game Over');
+  assert.match(await shared.page.$eval('#ending', (e) => e.textContent), /Game over.*exit status 0/);
 });
 
 // A corridor a cell high: every way is a straight blind alley, so the aliens
@@ -42,50 +33,50 @@ const CORRIDOR = `3 60\n${'#'.repeat(60)}\n#${' '.repeat(58)}#\n${'#'.repeat(60)
 test('a won game shows "Congradulations!" and ends with status 0', async () => {
   let row;
   for (let calendar = 1;; ++calendar) {
-    row = (await g.startGame(page, {'stage_1.txt': CORRIDOR}, calendar))[1];
+    row = (await g.startGame(shared.page, {'stage_1.txt': CORRIDOR}, calendar))[1];
     const ship = row.indexOf('S');
     if (ship >= 1 && ship + 3 < row.indexOf('A') && ship < row.lastIndexOf('A')) {
       break;
     }
   }
   assert.equal((row.match(/A/g) || []).length, 5);
-  await page.keyboard.press('d');
+  await shared.page.keyboard.press('d');
   // A shot at every step until the last alien is down.
-  while ((await page.evaluate(() => window.quorvex.exitStatus)) === null) {
-    const x = await until(page, (q) => q.exitStatus !== null || q.screen()[1].indexOf('S'));
-    await page.keyboard.press(' ');
-    await until(page, (q, last) => q.exitStatus !== null || (q.screen()[1].indexOf('S') !== last &&
+  while ((await shared.page.evaluate(() => window.quorvex.exitStatus)) === null) {
+    const x = await until(shared.page, (q) => q.exitStatus !== null || q.screen()[1].indexOf('S'));
+    await shared.page.keyboard.press(' ');
+    await until(shared.page, (q, last) => q.exitStatus !== null || (q.screen()[1].indexOf('S') !== last &&
                                                                q.screen()[1].indexOf('S') >= 0), x);
   }
-  assert.equal(await g.exitStatus(page), 0);
-  endScreen(await screen(page), 'Congradulations!');
-  assert.equal(await page.evaluate(() => window.quorvex.bells), 0);
-  assert.match(await page.$eval('#ending', (e) => e.textContent), /won.*exit status 0/);
+  assert.equal(await g.exitStatus(shared.page), 0);
+  endScreen(await screen(shared.page), 'Congradulations!');
+  assert.equal(await shared.page.evaluate(() => window.quorvex.bells), 0);
+  assert.match(await shared.page.$eval('#ending', (e) => e.textContent), /won.*exit status 0/);
 });
 
 test('play again starts afresh from stage 1, as a new start of the program', async () => {
-  const first = await g.startGame(page, null, 1998);
-  await page.keyboard.press('Escape');
-  assert.equal(await g.exitStatus(page), 0);
-  assert.ok(await page.$eval('#again', (e) => !e.hidden));
-  await page.click('#again');
-  const again = await until(page, (q) => q.exitStatus === null && q.screen().some((r) => /^Lives = /.test(r)) &&
+  const first = await g.startGame(shared.page, null, 1998);
+  await shared.page.keyboard.press('Escape');
+  assert.equal(await g.exitStatus(shared.page), 0);
+  assert.ok(await shared.page.$eval('#again', (e) => !e.hidden));
+  await shared.page.click('#again');
+  const again = await until(shared.page, (q) => q.exitStatus === null && q.screen().some((r) => /^Lives = /.test(r)) &&
                                          q.screen());
   // The same calendar time: the same seed, the same first picture.
   assert.deepEqual(again, first);
-  assert.equal(await page.evaluate(() => window.quorvex.bells), 0);
-  assert.ok(await page.$eval('#again', (e) => e.hidden));
+  assert.equal(await shared.page.evaluate(() => window.quorvex.bells), 0);
+  assert.ok(await shared.page.$eval('#again', (e) => e.hidden));
 });
 
-test('a hidden page holds the clock, and the game goes on where it stood', async () => {
+test('a hidden shared.page holds the clock, and the game goes on where it stood', async () => {
   // The ship blinks every 100 ms of the game clock for two seconds after the
   // start: the picture changes all the time the clock runs.
-  await g.startGame(page, {'stage_1.txt': '5 7\n#######\n#     #\n#     #\n#     #\n#######\n'});
-  await setHidden(page, true);
-  assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
-  const held = await screen(page);
+  await g.startGame(shared.page, {'stage_1.txt': '5 7\n#######\n#     #\n#     #\n#     #\n#######\n'});
+  await setHidden(shared.page, true);
+  assert.equal(await shared.page.evaluate(() => document.visibilityState), 'hidden');
+  const held = await screen(shared.page);
   // Half a second of the page's own time, hidden: not a blink.
-  const changed = await page.evaluate((rows) => new Promise((resolve) => {
+  const changed = await shared.page.evaluate((rows) => new Promise((resolve) => {
     const start = performance.now();
     const look = () => {
       if (window.quorvex.screen().join('\n') !== rows.join('\n')) {
@@ -98,9 +89,9 @@ test('a hidden page holds the clock, and the game goes on where it stood', async
     };
     look();
   }), held);
-  assert.equal(changed, false, 'the picture changed while the page was hidden');
-  await setHidden(page, false);
+  assert.equal(changed, false, 'the picture changed while the shared.page was hidden');
+  await setHidden(shared.page, false);
   // Shown again, the ship goes on blinking: the picture moves on from where it stood.
-  await until(page, (q, rows) => q.screen().join('\n') !== rows.join('\n'), held);
-  assert.equal(await page.evaluate(() => window.quorvex.exitStatus), null);
+  await until(shared.page, (q, rows) => q.screen().join('\n') !== rows.join('\n'), held);
+  assert.equal(await shared.page.evaluate(() => window.quorvex.exitStatus), null);
 });

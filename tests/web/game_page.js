@@ -7,7 +7,8 @@ const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const {openPage, until, setCalendar, screen} = require('../support/browser.js');
+const {after, before} = require('node:test');
+const {launch, openPage, until, setCalendar, screen} = require('../support/browser.js');
 
 const PAGE = path.resolve(process.env.QUORVEX_PAGE);
 const FIRST_PICTURE = path.resolve(process.env.QUORVEX_FIRST_PICTURE);
@@ -34,6 +35,21 @@ async function newGamePage(browser, calendar = 1998) {
   const page = await openPage(browser, PAGE, {calendar});
   await until(page, (q) => q.screen().some((r) => /^Lives = /.test(r)));
   return page;
+}
+
+// A browser for the whole test file, and a tab of it on the page; `.page`
+// is there once the tests run.
+function sharedPage() {
+  const shared = {page: null};
+  let chromium;
+  before(async () => {
+    chromium = await launch();
+    shared.page = await newGamePage(chromium.browser);
+  });
+  after(async () => {
+    await chromium.close();
+  });
+  return shared;
 }
 
 // Cells holding ch, as [x, y] 0-based.
@@ -81,6 +97,6 @@ function bundledStages() {
 }
 
 module.exports = {
-  PAGE, CHECK, STATUS, startGame, exitStatus, newGamePage, cellsOf, withFolder, terminalFirstPicture,
+  PAGE, CHECK, STATUS, startGame, exitStatus, newGamePage, sharedPage, cellsOf, withFolder, terminalFirstPicture,
   bundledStages,
 };

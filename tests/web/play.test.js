@@ -3,20 +3,11 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const {after, before, describe, test} = require('node:test');
-const {launch, until, screen} = require('../support/browser.js');
+const {describe, test} = require('node:test');
+const {until, screen} = require('../support/browser.js');
 const g = require('./game_page.js');
 
-let chromium;
-let page;
-
-before(async () => {
-  chromium = await launch();
-  page = await g.newGamePage(chromium.browser);
-});
-after(async () => {
-  await chromium.close();
-});
+const shared = g.sharedPage();
 
 // An open room: the ship has room to move whichever way it is sent.
 const ROOM = '9 31\n' + '#'.repeat(31) + '\n' + `#${' '.repeat(29)}#\n`.repeat(7) + '#'.repeat(31) + '\n';
@@ -34,8 +25,8 @@ const shipAt = (p, not = null) => until(p, (q, n) => {
 // A game in the room whose ship has at least `room` free cells each way.
 async function gameWithRoom(room) {
   for (let calendar = 1;; ++calendar) {
-    await g.startGame(page, {'stage_1.txt': ROOM}, calendar);
-    const [x, y] = await shipAt(page);
+    await g.startGame(shared.page, {'stage_1.txt': ROOM}, calendar);
+    const [x, y] = await shipAt(shared.page);
     if (x - room >= 1 && x + room <= 29 && y - room >= 1 && y + room <= 7) {
       return [x, y];
     }
@@ -59,9 +50,9 @@ describe('steering', () => {
   for (const c of cases) {
     test(`${c.key} moves the ship ${c.dx},${c.dy}`, async () => {
       const [x, y] = await gameWithRoom(2);
-      await page.keyboard.press(c.key);
+      await shared.page.keyboard.press(c.key);
       // The ship keeps its course, one cell a tick.
-      const [nx, ny] = await shipAt(page, [x, y]);
+      const [nx, ny] = await shipAt(shared.page, [x, y]);
       assert.deepEqual([Math.sign(nx - x), Math.sign(ny - y)], [c.dx, c.dy]);
     });
   }
@@ -69,11 +60,11 @@ describe('steering', () => {
 
 test('space fires a bullet ahead of the moving ship', async () => {
   const [x, y] = await gameWithRoom(3);
-  await page.keyboard.press('d');
-  await until(page, (q, a) => q.screen()[a.y].indexOf('S') > a.x, {x, y});
-  await page.keyboard.press(' ');
+  await shared.page.keyboard.press('d');
+  await until(shared.page, (q, a) => q.screen()[a.y].indexOf('S') > a.x, {x, y});
+  await shared.page.keyboard.press(' ');
   // Each bullet is seen a cell ahead of where the last look saw the ship.
-  const [bx, sx] = await until(page, (q, a) => {
+  const [bx, sx] = await until(shared.page, (q, a) => {
     const row = q.screen()[a.y];
     const b = row.indexOf('.');
     return b >= 0 && [b, row.indexOf('S')];
@@ -83,17 +74,17 @@ test('space fires a bullet ahead of the moving ship', async () => {
 });
 
 test('Escape ends the game at once with status 0 and the last picture kept', async () => {
-  await g.startGame(page, null);
-  await page.keyboard.press('d');
-  await page.keyboard.press('Escape');
-  assert.equal(await g.exitStatus(page), 0);
-  const last = await screen(page);
+  await g.startGame(shared.page, null);
+  await shared.page.keyboard.press('d');
+  await shared.page.keyboard.press('Escape');
+  assert.equal(await g.exitStatus(shared.page), 0);
+  const last = await screen(shared.page);
   assert.match(last[17], g.STATUS);
   assert.match(last[0], /^#{51} *$/);
-  assert.match(await page.$eval('#ending', (e) => e.textContent), /quit.*exit status 0/);
+  assert.match(await shared.page.$eval('#ending', (e) => e.textContent), /quit.*exit status 0/);
   // The program has ended: its keys are the browser's again.
-  assert.equal(await taken(page, {key: 'a'}), false);
-  assert.deepEqual(await screen(page), last);
+  assert.equal(await taken(shared.page, {key: 'a'}), false);
+  assert.deepEqual(await screen(shared.page), last);
 });
 
 describe('keys the game does not use stay the browser\'s', () => {
@@ -114,8 +105,8 @@ describe('keys the game does not use stay the browser\'s', () => {
   for (const c of cases) {
     test(`${JSON.stringify(c.init)} ${c.taken ? 'is the game\'s' : 'is left alone'}`, async () => {
       // A fresh game each time: Escape ends one.
-      await g.startGame(page, null);
-      assert.equal(await taken(page, c.init), c.taken);
+      await g.startGame(shared.page, null);
+      assert.equal(await taken(shared.page, c.init), c.taken);
     });
   }
 });

@@ -4,24 +4,15 @@
 
 const assert = require('node:assert/strict');
 const {spawnSync} = require('node:child_process');
-const {after, before, describe, test} = require('node:test');
-const {launch, until, screen} = require('../support/browser.js');
+const {describe, test} = require('node:test');
+const {until, screen} = require('../support/browser.js');
 const g = require('./game_page.js');
 
-let chromium;
-let page;
-
-before(async () => {
-  chromium = await launch();
-  page = await g.newGamePage(chromium.browser);
-});
-after(async () => {
-  await chromium.close();
-});
+const shared = g.sharedPage();
 
 describe('the first picture', () => {
   test('shows the maze, the status line, the ship and five aliens on free cells', async () => {
-    const rows = await g.startGame(page, null);
+    const rows = await g.startGame(shared.page, null);
     const maze = g.bundledStages()['stage_1.txt'].split('\n').slice(1, 18);
     assert.equal(rows.length, 25);
     assert.ok(rows.every((r) => [...r].length === 80), 'every row is 80 cells, trailing blanks kept');
@@ -38,14 +29,14 @@ describe('the first picture', () => {
     assert.match(rows[17], /^Lives = 3; Score = 0; Stage = 1 *$/);
     assert.equal(g.cellsOf(rows.slice(0, 17), 'S').length, 1);
     assert.equal(g.cellsOf(rows.slice(0, 17), 'A').length, 5);
-    assert.equal(await page.evaluate(() => window.quorvex.exitStatus), null);
+    assert.equal(await shared.page.evaluate(() => window.quorvex.exitStatus), null);
   });
 
   // The seed is the calendar time: the page and the terminal game place alike.
   for (const calendar of [0, 1998, 65535, 65536, 1766000000]) {
     test(`at calendar time ${calendar} is the terminal game's first picture`, async () => {
       const files = g.bundledStages();
-      const rows = await g.startGame(page, files, calendar);
+      const rows = await g.startGame(shared.page, files, calendar);
       const terminal = g.terminalFirstPicture(files, calendar);
       assert.equal(terminal.ending, 'running');
       assert.deepEqual(rows, terminal.rows);
@@ -65,20 +56,20 @@ describe('stage files the game will not play', () => {
   ];
   for (const c of cases) {
     test(`${c.what}: the terminal game's message and status ${c.status}`, async () => {
-      await g.startGame(page, c.files);
-      assert.equal(await g.exitStatus(page), c.status);
+      await g.startGame(shared.page, c.files);
+      assert.equal(await g.exitStatus(shared.page), c.status);
       const terminal = g.terminalFirstPicture(c.files, 1998);
       assert.equal(terminal.ending, `exit ${c.status}`);
-      assert.deepEqual(await screen(page), terminal.rows);
-      const ending = await page.$eval('#ending', (e) => e.textContent);
+      assert.deepEqual(await screen(shared.page), terminal.rows);
+      const ending = await shared.page.$eval('#ending', (e) => e.textContent);
       assert.match(ending, new RegExp(`exit status ${c.status}`));
     });
   }
 
   test('a refused file is named in its message', async () => {
-    await g.startGame(page, {'stage_1.txt': '0 5\n'});
-    assert.equal(await g.exitStatus(page), 1);
-    assert.match((await screen(page))[0], /^stage_1\.txt: \S/);
+    await g.startGame(shared.page, {'stage_1.txt': '0 5\n'});
+    assert.equal(await g.exitStatus(shared.page), 1);
+    assert.match((await screen(shared.page))[0], /^stage_1\.txt: \S/);
   });
 });
 
@@ -89,8 +80,8 @@ describe('the checker beside the console', () => {
   };
 
   test('shows what quorvex-check says about the picked files', async () => {
-    await g.startGame(page, picked);
-    const notes = await page.$eval('#notes', (e) => e.textContent);
+    await g.startGame(shared.page, picked);
+    const notes = await shared.page.$eval('#notes', (e) => e.textContent);
     const checker = g.withFolder(picked, (dir) => {
       const run = spawnSync(g.CHECK, [], {cwd: dir, encoding: 'utf8', env: {NO_COLOR: '1'}});
       assert.equal(run.status, 2, 'warnings only');
@@ -98,13 +89,13 @@ describe('the checker beside the console', () => {
     });
     assert.match(notes, /warning/);
     assert.equal(notes, checker);
-    assert.ok(await page.$eval('#notes', (e) => e.checkVisibility()));
+    assert.ok(await shared.page.$eval('#notes', (e) => e.checkVisibility()));
   });
 
   test('says nothing for the bundled stages', async () => {
-    await g.startGame(page, null);
-    assert.equal(await page.$eval('#notes', (e) => e.textContent), '');
-    assert.ok(!(await page.$eval('#notes', (e) => e.checkVisibility())));
+    await g.startGame(shared.page, null);
+    assert.equal(await shared.page.$eval('#notes', (e) => e.textContent), '');
+    assert.ok(!(await shared.page.$eval('#notes', (e) => e.checkVisibility())));
   });
 
   test('nothing from a file or its name becomes markup', async () => {
@@ -113,9 +104,9 @@ describe('the checker beside the console', () => {
       'stage_1.txt': `3 ${hostile.length}\n${hostile}\n#${' '.repeat(hostile.length - 2)}#\n${hostile}\n`,
       [`${hostile}.txt`]: hostile,
     };
-    const rows = await g.startGame(page, files);
+    const rows = await g.startGame(shared.page, files);
     assert.equal(rows[0].slice(0, hostile.length), hostile);
-    assert.equal(await page.evaluate(() => document.querySelectorAll('img').length), 0);
-    assert.equal(await page.evaluate(() => window.injected), undefined);
+    assert.equal(await shared.page.evaluate(() => document.querySelectorAll('img').length), 0);
+    assert.equal(await shared.page.evaluate(() => window.injected), undefined);
   });
 });
