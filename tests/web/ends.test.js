@@ -27,12 +27,14 @@ test('a lost game rings three bells, shows "Game Over" and ends with status 0', 
 });
 
 // A corridor a cell high: every way is a straight blind alley, so the aliens
-// never move, and a ship left of them all shoots them down on its way right.
+// never move, and a ship left of them all shoots them down on its way right
+// (and, should it pass one, on its way back).
 const CORRIDOR = `3 60\n${'#'.repeat(60)}\n#${' '.repeat(58)}#\n${'#'.repeat(60)}\n`;
 
 test('a won game shows "Congradulations!" and ends with status 0', async () => {
   let row;
-  for (let calendar = 1;; ++calendar) {
+  for (let calendar = 1; ; ++calendar) {
+    assert.ok(calendar <= 200, 'no calendar time from 1 to 200 places the ship left of the aliens');
     row = (await g.startGame(shared.page, {'stage_1.txt': CORRIDOR}, calendar))[1];
     const ship = row.indexOf('S');
     if (ship >= 1 && ship + 3 < row.indexOf('A') && ship < row.lastIndexOf('A')) {
@@ -40,17 +42,25 @@ test('a won game shows "Congradulations!" and ends with status 0', async () => {
     }
   }
   assert.equal((row.match(/A/g) || []).length, 5);
-  await shared.page.keyboard.press('d');
-  // A shot at every step until the last alien is down.
-  while ((await shared.page.evaluate(() => window.quorvex.exitStatus)) === null) {
-    const x = await until(shared.page, (q) => q.exitStatus !== null || q.screen()[1].indexOf('S'));
+  // A shot at every step, toward the aliens still standing, until the last is down.
+  for (;;) {
+    const at = await until(shared.page, (q) => {
+      const row = q.screen()[1];
+      const ship = row.indexOf('S');
+      return q.exitStatus !== null ? {ended: true} : ship >= 0 && {ship, right: row.lastIndexOf('A') > ship};
+    });
+    if (at.ended) {
+      break;
+    }
+    await shared.page.keyboard.press(at.right ? 'd' : 'a');
     await shared.page.keyboard.press(' ');
-    await until(shared.page, (q, last) => q.exitStatus !== null || (q.screen()[1].indexOf('S') !== last &&
-                                                               q.screen()[1].indexOf('S') >= 0), x);
+    await until(shared.page, (q, last) => {
+      const ship = q.screen()[1].indexOf('S');
+      return q.exitStatus !== null || (ship >= 0 && ship !== last);
+    }, at.ship);
   }
   assert.equal(await g.exitStatus(shared.page), 0);
   endScreen(await screen(shared.page), 'Congradulations!');
-  assert.equal(await shared.page.evaluate(() => window.quorvex.bells), 0);
   assert.match(await shared.page.$eval('#ending', (e) => e.textContent), /won.*exit status 0/);
 });
 

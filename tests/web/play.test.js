@@ -24,13 +24,14 @@ const shipAt = (p, not = null) => until(p, (q, n) => {
 
 // A game in the room whose ship has at least `room` free cells each way.
 async function gameWithRoom(room) {
-  for (let calendar = 1;; ++calendar) {
+  for (let calendar = 1; calendar <= 200; ++calendar) {
     await g.startGame(shared.page, {'stage_1.txt': ROOM}, calendar);
     const [x, y] = await shipAt(shared.page);
     if (x - room >= 1 && x + room <= 29 && y - room >= 1 && y + room <= 7) {
       return [x, y];
     }
   }
+  throw new Error('no calendar time from 1 to 200 places the ship with room about it');
 }
 
 // Whether the page took a key (its default action prevented).
