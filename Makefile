@@ -7,6 +7,7 @@ FUZZ_SECONDS ?= 600
 BENCH   := build-bench
 SOAK    := build-soak
 PKG     := build-pkg
+WEB     := build-web
 # Games `make soak` plays, and the most minutes on the game clock each may last.
 SOAK_GAMES   ?= 6000
 SOAK_MINUTES ?= 10
@@ -22,7 +23,7 @@ TESTING := -DBUILD_TESTING=ON -DQUORVEX_SKIP="$(SKIP)" -DQUORVEX_REQUIRE_ALL=$(Q
 # A test run that finds no tests has tested nothing.
 CTEST   := ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: all play test fuzz soak bench package clean
+.PHONY: all play test fuzz soak bench package web clean
 
 # The game and its tools, without the tests (`make test` builds those).
 all:
@@ -72,6 +73,9 @@ bench:
 		--only paced --load 2
 	taskset -c 0,1 $(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages \
 		--only tmux --load 2
+	$(MAKE) web
+	@echo 'The page in headless Chromium (W1 to W5)'
+	node bench/web/web_bench.js --page $(WEB)/quorvex.html
 
 # The .deb, built as Debian builds its packages: no build type of CMake's, the
 # flags of dpkg-buildflags with every hardening on, no tests.
@@ -84,5 +88,13 @@ package:
 	rm -f $(PKG)/*.deb
 	cd $(PKG) && cpack -G DEB
 
+# The game as one page, $(WEB)/quorvex.html, built with Debian's emscripten.
+# emcc runs on node, and needs Debian's node modules when node is not Debian's own.
+export NODE_PATH ?= /usr/share/nodejs
+web:
+	emcmake cmake -S . -B $(WEB) $(GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+		-DQUORVEX_WERROR=$(WERROR)
+	cmake --build $(WEB) -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK) $(PKG)
+	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK) $(PKG) $(WEB)

@@ -1,6 +1,6 @@
 #include "probe.h"
 
-#include "term/glyphs.h"
+#include "parts/glyphs.h"
 #include "term/screen_diff.h"
 
 #include <algorithm>
@@ -33,7 +33,7 @@ using term::moveCost::digits;
 using term::moveCost::position;
 
 int glyphBytes(unsigned char b) {
-    return static_cast<int>(term::glyphUtf8(b).size());
+    return static_cast<int>(parts::glyphUtf8(b).size());
 }
 
 // What a naive writer sends for text written at the cursor: a full cursor

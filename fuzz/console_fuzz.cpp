@@ -11,8 +11,8 @@
 #include "console/console.h"
 #include "console/virtual_device.h"
 #include "game/being.h"
+#include "parts/glyphs.h"
 #include "support/terminal_emulator.h"
-#include "term/glyphs.h"
 #include "term/keys.h"
 #include "term/out_buffer.h"
 #include "term/screen_diff.h"
@@ -124,8 +124,8 @@ __attribute__((no_sanitize("coverage"))) void expectShows(const terminalEmulator
         for (int c = 1; c <= VIEW_COLS; ++c) {
             const std::string cell = term.glyph(c, r);
             const unsigned char b = view.cell(c - 1, r - 1);
-            if (utf8 ? cell != term::glyphUtf8(b)
-                     : cell.size() != 1 || cell[0] != term::glyphAscii(b)) {
+            if (utf8 ? cell != parts::glyphUtf8(b)
+                     : cell.size() != 1 || cell[0] != parts::glyphAscii(b)) {
                 fault(std::string(what) + " at " + std::to_string(c) + "," + std::to_string(r));
             }
         }

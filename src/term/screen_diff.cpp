@@ -2,7 +2,7 @@
 // mode: a line feed goes straight down and keeps the column.
 #include "term/screen_diff.h"
 
-#include "term/glyphs.h"
+#include "parts/glyphs.h"
 #include "term/out_buffer.h"
 
 #include <algorithm>
@@ -32,11 +32,11 @@ void screenDiff::useUtf8(bool on) {
     for (int b = 0; b < 256; ++b) {
         glyph& g = glyphs[b];
         if (on) {
-            const std::string_view text = glyphUtf8(static_cast<unsigned char>(b));
+            const std::string_view text = parts::glyphUtf8(static_cast<unsigned char>(b));
             std::memcpy(g.bytes, text.data(), text.size());
             g.size = static_cast<unsigned char>(text.size());
         } else {
-            g.bytes[0] = glyphAscii(static_cast<unsigned char>(b));
+            g.bytes[0] = parts::glyphAscii(static_cast<unsigned char>(b));
             g.size = 1;
         }
     }

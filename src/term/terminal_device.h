@@ -6,7 +6,7 @@
 #pragma once
 
 #include "console/device.h"
-#include "term/game_clock.h"
+#include "parts/game_clock.h"
 #include "term/keys.h"
 #include "term/out_buffer.h"
 #include "term/screen_diff.h"
@@ -95,7 +95,7 @@ class terminalDevice final : public console::device {
     bool noticeShown = false;
     // What the notice on screen says; -1 when it must be painted again.
     int noticeNeed = -1;
-    gameClock time;
+    parts::gameClock time;
 };
 
 } // namespace term

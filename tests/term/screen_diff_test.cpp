@@ -1,5 +1,5 @@
+#include "parts/glyphs.h"
 #include "support/terminal_emulator.h"
-#include "term/glyphs.h"
 #include "term/out_buffer.h"
 #include "term/screen_diff.h"
 
@@ -43,7 +43,7 @@ terminalEmulator emulator(int rows, bool utf8) {
 }
 
 std::string glyphOf(unsigned char b, bool utf8) {
-    return utf8 ? std::string(term::glyphUtf8(b)) : std::string(1, term::glyphAscii(b));
+    return utf8 ? std::string(parts::glyphUtf8(b)) : std::string(1, parts::glyphAscii(b));
 }
 
 void expectShows(const terminalEmulator& term, const fakeView& view, int rows, bool utf8) {

@@ -1,6 +1,6 @@
-#include "term/glyphs.h"
+#include "parts/glyphs.h"
 
-namespace term {
+namespace parts {
 namespace {
 
 // One row of the code page per line. 0x00 shows as a blank, the other
@@ -57,4 +57,4 @@ char glyphAscii(unsigned char b) {
     return ASCII[b];
 }
 
-} // namespace term
+} // namespace parts

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace term {
+namespace parts {
 
 class gameClock {
   public:
@@ -28,4 +28,4 @@ class gameClock {
     std::int64_t heldTotal = 0;
 };
 
-} // namespace term
+} // namespace parts

@@ -4,11 +4,11 @@
 
 #include <string_view>
 
-namespace term {
+namespace parts {
 
 // The glyph of byte b as UTF-8 text: one character, never a control code.
 std::string_view glyphUtf8(unsigned char b);
 // A printable ASCII stand-in for the same glyph, for terminals without UTF-8.
 char glyphAscii(unsigned char b);
 
-} // namespace term
+} // namespace parts

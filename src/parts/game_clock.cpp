@@ -1,10 +1,10 @@
-#include "term/game_clock.h"
+#include "parts/game_clock.h"
 
 #include "console/clock_math.h"
 
 #include <chrono>
 
-namespace term {
+namespace parts {
 namespace {
 
 // The clock counts from here, before main runs.
@@ -60,4 +60,4 @@ std::optional<std::int64_t> gameClock::untilReading(std::int32_t until) const {
     return (now / NS_PER_MS + left) * NS_PER_MS - now;
 }
 
-} // namespace term
+} // namespace parts

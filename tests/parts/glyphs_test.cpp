@@ -1,4 +1,4 @@
-#include "term/glyphs.h"
+#include "parts/glyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -35,21 +35,21 @@ TEST(Glyphs, EveryByteIsOnePrintableCharacter) {
     std::set<std::string> seen;
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<unsigned char>(b);
-        const long code = onlyCodePoint(term::glyphUtf8(byte));
+        const long code = onlyCodePoint(parts::glyphUtf8(byte));
         EXPECT_GE(code, 0x20) << "byte " << b;
         EXPECT_FALSE(code >= 0x7F && code < 0xA0) << "byte " << b << " shows as a control code";
-        const char plain = term::glyphAscii(byte);
+        const char plain = parts::glyphAscii(byte);
         EXPECT_TRUE(plain >= 0x20 && plain < 0x7F) << "byte " << b;
         if (b >= 0x20 && b < 0x7F) {
-            EXPECT_EQ(term::glyphUtf8(byte), std::string(1, static_cast<char>(b)));
+            EXPECT_EQ(parts::glyphUtf8(byte), std::string(1, static_cast<char>(b)));
             EXPECT_EQ(plain, static_cast<char>(b));
         }
         if (b != 0) {
-            EXPECT_TRUE(seen.insert(std::string(term::glyphUtf8(byte))).second)
+            EXPECT_TRUE(seen.insert(std::string(parts::glyphUtf8(byte))).second)
                 << "byte " << b << " looks like another";
         }
     }
-    EXPECT_EQ(term::glyphUtf8(0), " ");
+    EXPECT_EQ(parts::glyphUtf8(0), " ");
 }
 
 TEST(Glyphs, FollowTheCodePage) {
@@ -65,8 +65,8 @@ TEST(Glyphs, FollowTheCodePage) {
         {0xE1, "ß", 'B'}, {0xE3, "π", 'n'}, {0xFE, "■", '#'}, {0xFF, "\u00A0", ' '},
     };
     for (const known& k : table) {
-        EXPECT_EQ(term::glyphUtf8(k.byte), k.utf8) << int(k.byte);
-        EXPECT_EQ(term::glyphAscii(k.byte), k.plain) << int(k.byte);
+        EXPECT_EQ(parts::glyphUtf8(k.byte), k.utf8) << int(k.byte);
+        EXPECT_EQ(parts::glyphAscii(k.byte), k.plain) << int(k.byte);
     }
 }
 
@@ -91,7 +91,7 @@ std::string systemsCodePage(unsigned char b) {
 TEST(Glyphs, TheUpperHalfIsCodePage437) {
     for (int b = 0x80; b < 0x100; ++b) {
         const auto byte = static_cast<unsigned char>(b);
-        EXPECT_EQ(term::glyphUtf8(byte), systemsCodePage(byte)) << "byte " << b;
+        EXPECT_EQ(parts::glyphUtf8(byte), systemsCodePage(byte)) << "byte " << b;
     }
 }
 
@@ -103,10 +103,10 @@ TEST(Glyphs, ControlCodesShowThePCsPictures) {
         0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
     };
     for (int b = 0; b < 0x20; ++b) {
-        EXPECT_EQ(onlyCodePoint(term::glyphUtf8(static_cast<unsigned char>(b))), pictures[b])
+        EXPECT_EQ(onlyCodePoint(parts::glyphUtf8(static_cast<unsigned char>(b))), pictures[b])
             << "byte " << b;
     }
-    EXPECT_EQ(onlyCodePoint(term::glyphUtf8(0x7F)), 0x2302);
+    EXPECT_EQ(onlyCodePoint(parts::glyphUtf8(0x7F)), 0x2302);
 }
 
 // What a glyph looks like in plain ASCII, by its kind: lines of box drawing as
@@ -158,14 +158,14 @@ TEST(Glyphs, PlainStandInsLookLikeTheirGlyphs) {
             continue;
         }
         const auto byte = static_cast<unsigned char>(b);
-        const std::string glyph(term::glyphUtf8(byte));
+        const std::string glyph(parts::glyphUtf8(byte));
         char expected = lookAlike(onlyCodePoint(glyph));
         if (expected == 0) {
             const auto other = others.find(glyph);
             ASSERT_NE(other, others.end()) << "byte " << b << " " << glyph;
             expected = other->second;
         }
-        EXPECT_EQ(term::glyphAscii(byte), expected) << "byte " << b << " " << glyph;
+        EXPECT_EQ(parts::glyphAscii(byte), expected) << "byte " << b << " " << glyph;
     }
 }
 

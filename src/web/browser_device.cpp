@@ -1,0 +1,113 @@
+#include "web/browser_device.h"
+
+#include "parts/glyphs.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <emscripten.h>
+
+// The page's side of each call; `Module.page` is the page's object for this game.
+// clang-format off
+EM_JS(void, pageOpen, (), { Module.page.open(); });
+EM_JS(void, pageGlyph, (int b, const char* text, int size), {
+    Module.page.glyph(b, UTF8ToString(text, size));
+});
+EM_JS(int, pageHidden, (), { return Module.page.hidden() ? 1 : 0; });
+EM_JS(int, pageTakeKeys, (unsigned char* into, int room), {
+    const keys = Module.page.takeKeys(room);
+    HEAPU8.set(keys, into);
+    return keys.length;
+});
+EM_JS(int, pageKeysWaiting, (), { return Module.page.keysWaiting() ? 1 : 0; });
+EM_JS(void, pageDraw, (const std::uint16_t* changes, int count), {
+    Module.page.draw(HEAPU16.subarray(changes >> 1, (changes >> 1) + 2 * count));
+});
+EM_JS(void, pageBell, (), { Module.page.bell(); });
+EM_JS(void, pageExit, (int status), { Module.page.exit(status); });
+// Resolves after ms milliseconds (never when ms is negative), at a key when
+// keys end the rest, or when the page is hidden or shown.
+EM_ASYNC_JS(void, pageRest, (double ms, int keys), { await Module.page.rest(ms, keys !== 0); });
+// The program has ended: nothing is left to run, and the page drops it.
+EM_ASYNC_JS(void, pageEnded, (), { await new Promise(() => {}); });
+// clang-format on
+
+namespace web {
+
+void browserDevice::open() {
+    for (int b = 0; b < 256; ++b) {
+        const std::string_view g = parts::glyphUtf8(static_cast<unsigned char>(b));
+        pageGlyph(b, g.data(), static_cast<int>(g.size()));
+    }
+    std::memset(shown, ' ', sizeof shown);
+    pageOpen();
+    followVisibility();
+}
+
+void browserDevice::followVisibility() {
+    const bool now = pageHidden() != 0;
+    if (now == hidden) {
+        return;
+    }
+    hidden = now;
+    if (hidden) {
+        time.hold();
+    } else {
+        time.release();
+    }
+}
+
+void browserDevice::pump(console::keyQueue& keys) {
+    followVisibility();
+    unsigned char taken[console::KEY_QUEUE_LEN];
+    const int n = pageTakeKeys(taken, console::KEY_QUEUE_LEN - keys.size());
+    for (int i = 0; i < n; ++i) {
+        keys.push(taken[i]);
+    }
+}
+
+void browserDevice::rest(std::optional<std::int32_t> until, console::restEnd end) {
+    const bool keys = end == console::restEnd::deadlineOrKey;
+    followVisibility();
+    if (keys && pageKeysWaiting() != 0) {
+        return;
+    }
+    const std::optional<std::int64_t> ns = until ? time.untilReading(*until) : std::nullopt;
+    if (ns && *ns <= 0) {
+        return;
+    }
+    // Whole milliseconds, rounded up: a timer that fires early would only rest again.
+    pageRest(ns ? std::ceil(static_cast<double>(*ns) / 1e6) : -1.0, keys ? 1 : 0);
+    followVisibility();
+}
+
+void browserDevice::present(const console::viewModel& view) {
+    int count = 0;
+    for (int r = 0; r < console::VIEW_ROWS; ++r) {
+        for (int c = 0; c < console::VIEW_COLS; ++c) {
+            const unsigned char b = view.cell(c, r);
+            if (shown[r][c] != b) {
+                shown[r][c] = b;
+                changes[count][0] = static_cast<std::uint16_t>(r * console::VIEW_COLS + c);
+                changes[count][1] = b;
+                ++count;
+            }
+        }
+    }
+    if (count > 0) {
+        pageDraw(&changes[0][0], count);
+    }
+}
+
+void browserDevice::bell() {
+    pageBell();
+}
+
+void browserDevice::exit(int status) {
+    pageExit(status & 0xFF);
+    pageEnded();
+    // pageEnded never comes back.
+    __builtin_unreachable();
+}
+
+} // namespace web

@@ -1,0 +1,12 @@
+// The game in a browser page: the page has put the stage files in the
+// current folder before this starts.
+#include "game/game.h"
+#include "web/browser_device.h"
+#include "web/stage_notes.h"
+
+int main() {
+    web::showStageNotes();
+    web::browserDevice browser;
+    console::useDevice(&browser);
+    gameCls gameObj;
+}

@@ -1,0 +1,16 @@
+# Puts the page together: the page's script and the bundled stages go into
+# the page, which emcc then fills with the program.
+#   cmake -DTEMPLATE=page.html -DSCRIPT=page.js -DSTAGES=dir -DOUT=shell.html -P page.cmake
+file(READ "${TEMPLATE}" page)
+file(READ "${SCRIPT}" script)
+file(GLOB stage_files "${STAGES}/stage_*.txt")
+list(SORT stage_files)
+set(bundled "const BUNDLED_STAGES = {\n")
+foreach(path ${stage_files})
+  get_filename_component(name "${path}" NAME)
+  file(READ "${path}" bytes HEX)
+  string(APPEND bundled "  \"${name}\": \"${bytes}\",\n")
+endforeach()
+string(APPEND bundled "};\n")
+string(REPLACE "/*PAGE_SCRIPT*/" "${bundled}${script}" page "${page}")
+file(WRITE "${OUT}" "${page}")

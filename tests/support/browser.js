@@ -1,0 +1,74 @@
+// Headless Chromium for the page's tests and benchmarks: a browser of its own
+// with a fresh profile and nothing reaching the network, the page opened
+// straight from disk, and the states a test waits for.
+'use strict';
+
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const CHROMIUM = process.env.QUORVEX_CHROMIUM || '/usr/bin/chromium';
+
+// This machine has no network, and Chromium is not to look for one.
+const FLAGS = [
+  '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvex-chromium-'));
+  const args = [...FLAGS, `--user-data-dir=${profile}`];
+  // Chromium's sandbox does not run as root.
+  if (process.getuid && process.getuid() === 0) {
+    args.push('--no-sandbox');
+  }
+  const browser = await puppeteer.launch({executablePath: CHROMIUM, headless: true, args});
+  return {
+    browser,
+    async close() {
+      await browser.close();
+      fs.rmSync(profile, {recursive: true, force: true});
+    },
+  };
+}
+
+// Opens the page in a new tab. With `calendar` (seconds), the page's calendar
+// time stands there, as the game's seed is taken from it; setCalendar moves it.
+async function openPage(browser, pagePath, {calendar} = {}) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  if (calendar !== undefined) {
+    await page.evaluateOnNewDocument((seconds) => {
+      globalThis.standingCalendar = seconds;
+      Date.now = () => globalThis.standingCalendar * 1000;
+    }, calendar);
+  }
+  await page.goto('file://' + path.resolve(pagePath));
+  page.errors = errors;
+  return page;
+}
+
+// Waits until fn(quorvex, arg) in the page is true, looking at every frame;
+// returns its value.
+async function until(page, fn, arg, timeout = 20000) {
+  const handle = await page.waitForFunction(
+      new Function('arg', `return (${fn})(window.quorvex, arg);`), {polling: 'raf', timeout}, arg);
+  return handle.jsonValue();
+}
+
+const setCalendar = (page, seconds) =>
+  page.evaluate((s) => { globalThis.standingCalendar = s; }, seconds);
+
+const screen = (page) => page.evaluate(() => window.quorvex.screen());
+
+// Hides the page's window (the tab's visibility goes to hidden) or shows it again.
+async function setHidden(page, hidden) {
+  const cdp = await page.createCDPSession();
+  const {windowId} = await cdp.send('Browser.getWindowForTarget');
+  await cdp.send('Browser.setWindowBounds', {windowId, bounds: {windowState: hidden ? 'minimized' : 'normal'}});
+  await cdp.detach();
+}
+
+module.exports = {launch, openPage, until, screen, setCalendar, setHidden, FLAGS};

@@ -1,0 +1,113 @@
+// Playing in the page: the keys steer and fire, Escape ends the game with
+// the last picture kept, and keys the game does not use stay the browser's.
+'use strict';
+
+const assert = require('node:assert/strict');
+const {describe, test} = require('node:test');
+const {until, screen} = require('../support/browser.js');
+const g = require('./game_page.js');
+
+const shared = g.sharedPage();
+
+// An open room: the ship has room to move whichever way it is sent.
+const ROOM = '9 31\n' + '#'.repeat(31) + '\n' + `#${' '.repeat(29)}#\n`.repeat(7) + '#'.repeat(31) + '\n';
+
+// Where the ship is, [x, y], in the maze above the status line; while it
+// blinks it may be hidden, so wait for it (unless it stands at `not`).
+const shipAt = (p, not = null) => until(p, (q, n) => {
+  const rows = q.screen();
+  const maze = rows.slice(0, rows.findIndex((r) => r.startsWith('Lives = ')));
+  const y = maze.findIndex((r) => r.includes('S'));
+  const at = y >= 0 && [maze[y].indexOf('S'), y];
+  return at && (n === null || at[0] !== n[0] || at[1] !== n[1]) && at;
+}, not);
+
+// A game in the room whose ship has at least `room` free cells each way.
+async function gameWithRoom(room) {
+  for (let calendar = 1; calendar <= 200; ++calendar) {
+    await g.startGame(shared.page, {'stage_1.txt': ROOM}, calendar);
+    const [x, y] = await shipAt(shared.page);
+    if (x - room >= 1 && x + room <= 29 && y - room >= 1 && y + room <= 7) {
+      return [x, y];
+    }
+  }
+  throw new Error('no calendar time from 1 to 200 places the ship with room about it');
+}
+
+// Whether the page took a key (its default action prevented).
+const taken = (p, init) => p.evaluate((i) => {
+  const event = new KeyboardEvent('keydown', {...i, bubbles: true, cancelable: true});
+  document.getElementById('stage').dispatchEvent(event);
+  return event.defaultPrevented;
+}, init);
+
+describe('steering', () => {
+  const cases = [
+    {key: 'd', dx: 1, dy: 0}, {key: 'D', dx: 1, dy: 0}, {key: '6', dx: 1, dy: 0},
+    {key: 'a', dx: -1, dy: 0}, {key: 'A', dx: -1, dy: 0}, {key: '4', dx: -1, dy: 0},
+    {key: 'w', dx: 0, dy: -1}, {key: 'W', dx: 0, dy: -1}, {key: '8', dx: 0, dy: -1},
+    {key: 's', dx: 0, dy: 1}, {key: 'S', dx: 0, dy: 1}, {key: '2', dx: 0, dy: 1},
+  ];
+  for (const c of cases) {
+    test(`${c.key} moves the ship ${c.dx},${c.dy}`, async () => {
+      const [x, y] = await gameWithRoom(2);
+      await shared.page.keyboard.press(c.key);
+      // The ship keeps its course, one cell a tick.
+      const [nx, ny] = await shipAt(shared.page, [x, y]);
+      assert.deepEqual([Math.sign(nx - x), Math.sign(ny - y)], [c.dx, c.dy]);
+    });
+  }
+});
+
+test('space fires a bullet ahead of the moving ship', async () => {
+  const [x, y] = await gameWithRoom(3);
+  await shared.page.keyboard.press('d');
+  await until(shared.page, (q, a) => q.screen()[a.y].indexOf('S') > a.x, {x, y});
+  await shared.page.keyboard.press(' ');
+  // Each bullet is seen a cell ahead of where the last look saw the ship.
+  const [bx, sx] = await until(shared.page, (q, a) => {
+    const row = q.screen()[a.y];
+    const b = row.indexOf('.');
+    return b >= 0 && [b, row.indexOf('S')];
+  }, {y});
+  assert.ok(bx > x, `the bullet at ${bx} is right of where the ship set out, ${x}`);
+  assert.ok(sx < 0 || bx > sx, `the bullet at ${bx} leads the ship at ${sx}`);
+});
+
+test('Escape ends the game at once with status 0 and the last picture kept', async () => {
+  await g.startGame(shared.page, null);
+  await shared.page.keyboard.press('d');
+  await shared.page.keyboard.press('Escape');
+  assert.equal(await g.exitStatus(shared.page), 0);
+  const last = await screen(shared.page);
+  assert.match(last[17], g.STATUS);
+  assert.match(last[0], /^#{51} *$/);
+  assert.match(await shared.page.$eval('#ending', (e) => e.textContent), /quit.*exit status 0/);
+  // The program has ended: its keys are the browser's again.
+  assert.equal(await taken(shared.page, {key: 'a'}), false);
+  assert.deepEqual(await screen(shared.page), last);
+});
+
+describe('keys the game does not use stay the browser\'s', () => {
+  const cases = [
+    {init: {key: 'd'}, taken: true},
+    {init: {key: '7'}, taken: true},
+    {init: {key: ' '}, taken: true},
+    {init: {key: 'Escape'}, taken: true},
+    {init: {key: 'Tab'}, taken: false},
+    {init: {key: 'F5'}, taken: false},
+    {init: {key: 'ArrowUp'}, taken: false},
+    {init: {key: 'Enter'}, taken: false},
+    {init: {key: 'w', ctrlKey: true}, taken: false},
+    {init: {key: 'r', metaKey: true}, taken: false},
+    {init: {key: 'd', altKey: true}, taken: false},
+    {init: {key: 'é'}, taken: false},
+  ];
+  for (const c of cases) {
+    test(`${JSON.stringify(c.init)} ${c.taken ? 'is the game\'s' : 'is left alone'}`, async () => {
+      // A fresh game each time: Escape ends one.
+      await g.startGame(shared.page, null);
+      assert.equal(await taken(shared.page, c.init), c.taken);
+    });
+  }
+});
