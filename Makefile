@@ -18,7 +18,10 @@ WERROR  ?= OFF
 # (`make test SKIP="screen lint"`); CI sets QUORVEX_REQUIRE_ALL=1, and then none may be.
 SKIP    ?=
 QUORVEX_REQUIRE_ALL ?= OFF
-TESTING := -DBUILD_TESTING=ON -DQUORVEX_SKIP="$(SKIP)" -DQUORVEX_REQUIRE_ALL=$(QUORVEX_REQUIRE_ALL)
+GROUPS  := -DQUORVEX_SKIP="$(SKIP)" -DQUORVEX_REQUIRE_ALL=$(QUORVEX_REQUIRE_ALL)
+TESTING := -DBUILD_TESTING=ON $(GROUPS)
+# The fuzz build's compiler; with no clang++ about, the build says what it misses.
+FUZZ_CXX ?= $(or $(shell command -v clang++ 2>/dev/null),c++)
 # A test run that finds no tests has tested nothing.
 CTEST   := ctest --output-on-failure --no-tests=error -j $(JOBS)
 
@@ -43,11 +46,12 @@ test:
 	$(CTEST) --test-dir $(SAN)
 	$(MAKE) fuzz FUZZ_SECONDS=25
 
-# The fuzz targets, built with clang's libFuzzer, ASan and UBSan.
+# The fuzz targets, built with clang's libFuzzer, ASan and UBSan, and no other tests.
 fuzz:
-	cmake -S . -B $(FUZZ) $(GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DQUORVEX_FUZZ=ON -DQUORVEX_FUZZ_SECONDS=$(FUZZ_SECONDS) -DQUORVEX_WERROR=ON $(TESTING)
-	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_stage fuzz_check fuzz_console
+	cmake -S . -B $(FUZZ) $(GEN) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DQUORVEX_FUZZ=ON -DQUORVEX_FUZZ_SECONDS=$(FUZZ_SECONDS) -DQUORVEX_WERROR=ON \
+		-DBUILD_TESTING=OFF $(GROUPS)
+	cmake --build $(FUZZ) -j $(JOBS)
 	$(CTEST) --test-dir $(FUZZ) -L fuzz
 
 # Thousands of whole games under ASan and UBSan, a referee checking every pass.
