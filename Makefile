@@ -19,7 +19,8 @@ WERROR  ?= OFF
 SKIP    ?=
 QUORVEX_REQUIRE_ALL ?= OFF
 GROUPS  := -DQUORVEX_SKIP="$(SKIP)" -DQUORVEX_REQUIRE_ALL=$(QUORVEX_REQUIRE_ALL)
-TESTING := -DBUILD_TESTING=ON $(GROUPS)
+# The test builds make the .deb too, to test it.
+TESTING := -DBUILD_TESTING=ON -DQUORVEX_PACKAGE=ON $(GROUPS)
 # The fuzz build's compiler; with no clang++ about, the build says what it misses.
 FUZZ_CXX ?= $(or $(shell command -v clang++ 2>/dev/null),c++)
 # A test run that finds no tests has tested nothing.
@@ -82,6 +83,7 @@ bench:
 DEBFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package:
 	cmake -S . -B $(PKG) $(GEN) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DQUORVEX_WERROR=$(WERROR) \
+		-DQUORVEX_PACKAGE=ON \
 		-DCMAKE_CXX_FLAGS="$$($(DEBFLAGS) CXXFLAGS) $$($(DEBFLAGS) CPPFLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="$$($(DEBFLAGS) LDFLAGS)"
 	cmake --build $(PKG) -j $(JOBS)
