@@ -38,7 +38,7 @@ foreach(page ${QUORVEX_MAN_PAGES})
 endforeach()
 add_custom_target(quorvex_manual ALL DEPENDS ${quorvex_manual})
 
-install(TARGETS quorvex quorvex-check quorvex-play RUNTIME DESTINATION ${QUORVEX_INSTALL_GAMESDIR})
+install(TARGETS quorvex quorvex-check quorvex-play-installed RUNTIME DESTINATION ${QUORVEX_INSTALL_GAMESDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/stages/ DESTINATION ${QUORVEX_INSTALL_STAGESDIR})
 install(FILES ${quorvex_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/play/quorvex.desktop
