@@ -29,12 +29,17 @@ CTEST   := ctest --output-on-failure --no-tests=error -j $(JOBS)
 .PHONY: all play test fuzz soak bench package clean
 
 # The game and its tools, without the tests (`make test` builds those).
-all:
-	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=$(WERROR) \
+PLAIN   = cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=$(WERROR) \
 		-DBUILD_TESTING=OFF
+
+all:
+	$(PLAIN)
 	cmake --build $(BUILD) -j $(JOBS)
 
-play: all
+# Only the game is built before it starts.
+play:
+	$(PLAIN)
+	cmake --build $(BUILD) -j $(JOBS) --target quorvex
 	cd stages && ../$(BUILD)/quorvex
 
 test:
