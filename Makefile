@@ -23,8 +23,9 @@ GROUPS  := -DQUORVEX_SKIP="$(SKIP)" -DQUORVEX_REQUIRE_ALL=$(QUORVEX_REQUIRE_ALL)
 TESTING := -DBUILD_TESTING=ON -DQUORVEX_PACKAGE=ON $(GROUPS)
 # The fuzz build's compiler; with no clang++ about, the build says what it misses.
 FUZZ_CXX ?= $(or $(shell command -v clang++ 2>/dev/null),c++)
-# A test run that finds no tests has tested nothing.
-CTEST   := ctest --output-on-failure --no-tests=error -j $(JOBS)
+# A test run that finds no tests has tested nothing. Each build's results go
+# to test-results.xml in it, in JUnit's form, for CI to read.
+CTEST   := ctest --output-on-failure --no-tests=error --output-junit test-results.xml -j $(JOBS)
 
 .PHONY: all play test fuzz soak bench package clean
 
