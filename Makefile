@@ -19,19 +19,29 @@ WERROR  ?= OFF
 # (`make test SKIP="screen lint"`); CI sets QUORVEX_REQUIRE_ALL=1, and then none may be.
 SKIP    ?=
 QUORVEX_REQUIRE_ALL ?= OFF
-TESTING := -DBUILD_TESTING=ON -DQUORVEX_SKIP="$(SKIP)" -DQUORVEX_REQUIRE_ALL=$(QUORVEX_REQUIRE_ALL)
-# A test run that finds no tests has tested nothing.
-CTEST   := ctest --output-on-failure --no-tests=error -j $(JOBS)
+GROUPS  := -DQUORVEX_SKIP="$(SKIP)" -DQUORVEX_REQUIRE_ALL=$(QUORVEX_REQUIRE_ALL)
+# The test builds make the .deb too, to test it.
+TESTING := -DBUILD_TESTING=ON -DQUORVEX_PACKAGE=ON $(GROUPS)
+# The fuzz build's compiler; with no clang++ about, the build says what it misses.
+FUZZ_CXX ?= $(or $(shell command -v clang++ 2>/dev/null),c++)
+# A test run that finds no tests has tested nothing. Each build's results go
+# to test-results.xml in it, in JUnit's form, for CI to read.
+CTEST   := ctest --output-on-failure --no-tests=error --output-junit test-results.xml -j $(JOBS)
 
 .PHONY: all play test fuzz soak bench package web clean
 
 # The game and its tools, without the tests (`make test` builds those).
-all:
-	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=$(WERROR) \
+PLAIN   = cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=$(WERROR) \
 		-DBUILD_TESTING=OFF
+
+all:
+	$(PLAIN)
 	cmake --build $(BUILD) -j $(JOBS)
 
-play: all
+# Only the game is built before it starts.
+play:
+	$(PLAIN)
+	cmake --build $(BUILD) -j $(JOBS) --target quorvex
 	cd stages && ../$(BUILD)/quorvex
 
 test:
@@ -44,11 +54,12 @@ test:
 	$(CTEST) --test-dir $(SAN)
 	$(MAKE) fuzz FUZZ_SECONDS=25
 
-# The fuzz targets, built with clang's libFuzzer, ASan and UBSan.
+# The fuzz targets, built with clang's libFuzzer, ASan and UBSan, and no other tests.
 fuzz:
-	cmake -S . -B $(FUZZ) $(GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DQUORVEX_FUZZ=ON -DQUORVEX_FUZZ_SECONDS=$(FUZZ_SECONDS) -DQUORVEX_WERROR=ON $(TESTING)
-	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_stage fuzz_check fuzz_console
+	cmake -S . -B $(FUZZ) $(GEN) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DQUORVEX_FUZZ=ON -DQUORVEX_FUZZ_SECONDS=$(FUZZ_SECONDS) -DQUORVEX_WERROR=ON \
+		-DBUILD_TESTING=OFF $(GROUPS)
+	cmake --build $(FUZZ) -j $(JOBS)
 	$(CTEST) --test-dir $(FUZZ) -L fuzz
 
 # Thousands of whole games under ASan and UBSan, a referee checking every pass.
@@ -82,6 +93,7 @@ bench:
 DEBFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package:
 	cmake -S . -B $(PKG) $(GEN) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DQUORVEX_WERROR=$(WERROR) \
+		-DQUORVEX_PACKAGE=ON \
 		-DCMAKE_CXX_FLAGS="$$($(DEBFLAGS) CXXFLAGS) $$($(DEBFLAGS) CPPFLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="$$($(DEBFLAGS) LDFLAGS)"
 	cmake --build $(PKG) -j $(JOBS)

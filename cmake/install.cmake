@@ -38,7 +38,7 @@ foreach(page ${QUORVEX_MAN_PAGES})
 endforeach()
 add_custom_target(quorvex_manual ALL DEPENDS ${quorvex_manual})
 
-install(TARGETS quorvex quorvex-check quorvex-play RUNTIME DESTINATION ${QUORVEX_INSTALL_GAMESDIR})
+install(TARGETS quorvex quorvex-check quorvex-play-installed RUNTIME DESTINATION ${QUORVEX_INSTALL_GAMESDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/stages/ DESTINATION ${QUORVEX_INSTALL_STAGESDIR})
 install(FILES ${quorvex_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/play/quorvex.desktop
@@ -47,7 +47,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${QUORVEX_INSTALL_DOCD
 # A Debian package carries the licence in its copyright file instead.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${QUORVEX_INSTALL_DOCDIR} COMPONENT licence)
 
-# Packages are the business of the project that builds this one in.
-if(PROJECT_SOURCE_DIR STREQUAL CMAKE_SOURCE_DIR)
+# The .deb is configured only when asked for (`make package` and the test
+# builds do), and packages are the business of the project that builds this one in.
+option(QUORVEX_PACKAGE "Configure the Debian package (cpack -G DEB)" OFF)
+if(QUORVEX_PACKAGE AND PROJECT_SOURCE_DIR STREQUAL CMAKE_SOURCE_DIR)
   include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
 endif()

@@ -53,7 +53,10 @@ function(quorvex_test_group group)
     set(them them)
   endif()
   # A leading blank keeps CMake from wrapping the line.
-  set(skip_by "make test SKIP=${group} (cmake -DQUORVEX_SKIP=${group}), or build no tests (-DBUILD_TESTING=OFF)")
+  set(skip_by "make test SKIP=${group} (cmake -DQUORVEX_SKIP=${group})")
+  if(BUILD_TESTING)
+    string(APPEND skip_by ", or build no tests (-DBUILD_TESTING=OFF)")
+  endif()
   if(QUORVEX_REQUIRE_ALL)
     message(FATAL_ERROR " ${tools} not found: the tests of group '${group}' (${arg_WHAT}) need ${them}, "
                         "and QUORVEX_REQUIRE_ALL lets no group be skipped")

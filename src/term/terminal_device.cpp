@@ -162,7 +162,10 @@ void terminalDevice::rest(std::optional<std::int32_t> until, console::restEnd en
     // Behind the notice the terminal is watched whatever the game waits for,
     // so that Escape quits there.
     const bool keys = end == console::restEnd::deadlineOrKey || noticeShown;
-    std::optional<std::int64_t> wait = until ? time.untilReading(*until) : std::nullopt;
+    std::optional<std::int64_t> wait;
+    if (until) {
+        wait = time.untilReading(*until);
+    }
     if (keys && decoder.pending()) {
         const std::int64_t grace = std::int64_t{decoder.untilDecided(time.keyTime())} * NS_PER_MS;
         wait = wait ? std::min(*wait, grace) : grace;

@@ -67,7 +67,6 @@ check() {
     [[ ${rows[first + ${#maze[@]}]} == '$' ]] || fail "$where: no prompt under the picture: '${rows[first + ${#maze[@]}]}'"
 }
 
-export TERM="${TERM:-xterm-256color}"
 base=$SOCKET
 for terminal in "${terminals[@]}"; do
     for size in 80x25 100x40; do

@@ -45,6 +45,27 @@ class filmed : public gameTest {
         g.s.show(1);
     }
 
+    // On (x, y), vulnerable, standing still as at the start, due at 100 ms.
+    static void shipStandingAt(gameCls& g, int x, int y) {
+        g.s.x = static_cast<std::int16_t>(x);
+        g.s.y = static_cast<std::int16_t>(y);
+        g.s.addx = g.s.addy = g.s.addxN = g.s.addyN = 0;
+        g.s.invCount = 0;
+        g.s.time = 0;
+        g.s.show(1);
+    }
+
+    // Alien i living on (x, y), drawn there, first due at 200 ms.
+    static alienCls& alienAt(gameCls& g, unsigned i, int x, int y) {
+        alienCls& a = g.aliens[i];
+        a.killed = 0;
+        a.x = static_cast<std::int16_t>(x);
+        a.y = static_cast<std::int16_t>(y);
+        a.time = 0;
+        a.show(1);
+        return a;
+    }
+
     // The given columns of view row r at every key test where they changed,
     // each as "<clock> <text>", until the clock reaches `until`.
     std::vector<std::string> rows(gameCls& g, int r, std::size_t cols, std::int32_t until) {
@@ -115,6 +136,78 @@ TEST_F(filmed, WhenTheShipAndAnAlienAreDueTogetherTheShipMovesFirst) {
                                       "600 #    S#",
                                   }));
     EXPECT_EQ(a.killed, 1);
+    EXPECT_EQ(dev.bells, 1);
+    EXPECT_EQ(statusLine(g), "Lives = 2; Score = 0; Stage = 1");
+}
+
+// Three rows of open floor, so that every step the aliens try is an opening.
+const std::vector<std::string> wideHall = {
+    "###########", //
+    "#         #", //
+    "#         #", //
+    "#         #", //
+    "###########", //
+};
+
+TEST_F(filmed, AliensDueInOnePassMoveInIndexOrderEachErasingTheCellItLeaves) {
+    struct chase {
+        const char* name;
+        int x1; // alien 1's column; alien 2 stands beside it, and both close in on the ship
+        int x2;
+        std::vector<std::string> film;
+    };
+    const chase chases[] = {
+        // Alien 2 steps onto the cell alien 1 has just left and is drawn there.
+        {"the later alien steps onto the cell the earlier left",
+         5,
+         6,
+         {"0 #S   AA   #", "200 #S  AA    #", "400 #S AA     #", "600 #SAA      #"}},
+        // Alien 1 steps onto alien 2's cell first; alien 2's erase as it leaves
+        // blanks the cell, and alien 1, on it, is not seen until it moves on.
+        {"the earlier alien steps onto the cell the later leaves",
+         6,
+         5,
+         {"0 #S   AA   #", "200 #S  A     #", "400 #S A      #", "600 #SA       #"}},
+    };
+    for (const chase& c : chases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        dev.setClock(0);
+        writeStage(1, wideHall);
+        gameCls g(gameCls::setUpOnly);
+        calm(g);
+        shipStandingAt(g, 1, 2);
+        alienCls& a1 = alienAt(g, 1, c.x1, 2);
+        alienCls& a2 = alienAt(g, 2, c.x2, 2);
+
+        EXPECT_EQ(rows(g, 3, 11, 600), c.film);
+        EXPECT_EQ(a1.x, c.x1 - 3);
+        EXPECT_EQ(a2.x, c.x2 - 3);
+        EXPECT_EQ(statusLine(g), "Lives = 3; Score = 0; Stage = 1");
+    }
+}
+
+TEST_F(filmed, OfTwoAliensMeetingTheShipInOnePassTheFirstCostsALifeAndTheSecondIsDrawnOverIt) {
+    writeStage(1, wideHall);
+    gameCls g(gameCls::setUpOnly);
+    calm(g);
+    shipStandingAt(g, 3, 2);
+    alienCls& left = alienAt(g, 1, 2, 2);
+    alienCls& right = alienAt(g, 2, 4, 2);
+
+    // At 200 ms alien 1 steps onto the ship and dies there undrawn; the ship
+    // is invincible by the time alien 2 steps on, so alien 2 is drawn over it.
+    // The ship's next tick draws it again, blinking, and at 400 ms it is hidden
+    // as alien 2 steps off to the right, the first way it tries.
+    EXPECT_EQ(rows(g, 3, 11, 500), (std::vector<std::string>{
+                                       "0 # ASA     #",
+                                       "200 #  A      #",
+                                       "300 #  S      #",
+                                       "400 #   A     #",
+                                       "500 #  SA     #",
+                                   }));
+    EXPECT_EQ(left.killed, 1);
+    EXPECT_EQ(right.killed, 0);
     EXPECT_EQ(dev.bells, 1);
     EXPECT_EQ(statusLine(g), "Lives = 2; Score = 0; Stage = 1");
 }

@@ -30,4 +30,4 @@ done
 
 dpkg-deb -x "$DEB" "$WORK"
 bash "$HERE/tree_test.sh" "$WORK/usr" deb
-bash "$HERE/play_test.sh" "$WORK/usr/games/quorvex-play" "$REPLAY"
+bash "$HERE/play_test.sh" "$WORK/usr/games/quorvex-play" "$REPLAY" "$WORK/usr/share/games/quorvex/stages"

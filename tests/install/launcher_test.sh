@@ -43,7 +43,9 @@ expect 2 '' 'quorvex-play: too many arguments (try --help)' -- stages empty
 expect 2 '' 'quorvex-play: cannot enter missing: No such file or directory' missing
 expect 2 '' 'quorvex-play: cannot read stage_1.txt in empty: No such file or directory' empty
 expect 2 '' 'quorvex-play: cannot read stage_1.txt in -dashed: No such file or directory' -- -dashed
-# With stages to play it becomes the game, which wants a terminal.
+# With stages to play it becomes the game, which wants a terminal. The game
+# looks at its terminal type first: here one it plays on.
+export TERM=xterm-256color
 expect 1 '' 'quorvex: standard input and output must be a terminal' stages
 expect 1 '' 'quorvex: standard input and output must be a terminal'
 

@@ -1,12 +1,13 @@
-# The installed launcher, started from the shell in tmux as a player would:
-# it becomes the installed game in the installed stages' folder, or in a
-# folder of the player's own, and Escape ends the game with the terminal as
-# it was.
+# The launcher, installed or in the build, started from the shell in tmux as
+# a player would: it becomes the game beside it in the folder of the stages
+# that come with it, or in a folder of the player's own, and Escape ends the
+# game with the terminal as it was.
 #
-#   play_test.sh PREFIX/games/quorvex-play path/to/quorvex_replay
+#   play_test.sh path/to/quorvex-play path/to/quorvex_replay STAGES-FOLDER
 source "$(dirname "$0")/../support/tmux.sh"
 
-PREFIX=$(dirname "$(dirname "$PROGRAM")")
+GAME="$(dirname "$PROGRAM")/quorvex"
+BUNDLED=$(realpath "${3:?usage: $0 path/to/quorvex-play path/to/quorvex_replay STAGES-FOLDER}")
 mkdir "$WORK/mine"
 printf '3 12\n############\n#          #\n############\n' >"$WORK/mine/stage_1.txt"
 
@@ -16,8 +17,8 @@ expect_game() {
     local pid rows r shown
     wait_format '#{alternate_on}' 1
     pid=$(cat "$WORK/pid")
-    [[ $(readlink "/proc/$pid/exe") == "$PREFIX/games/quorvex" ]] ||
-        fail "process $pid is $(readlink "/proc/$pid/exe"), not the installed game"
+    [[ $(readlink "/proc/$pid/exe") == "$GAME" ]] ||
+        fail "process $pid is $(readlink "/proc/$pid/exe"), not the game $GAME"
     [[ $(readlink "/proc/$pid/cwd") == "$1" ]] || fail "the game plays in $(readlink "/proc/$pid/cwd"), not $1"
     rows=$(head -1 "$2" | cut -d' ' -f1)
     wait_for 'Lives = 3; Score = 0; Stage = 1'
@@ -32,10 +33,9 @@ expect_game() {
 }
 
 start_shell
-# From a folder with no stages: the launcher plays the installed ones.
+# From a folder with no stages: the launcher plays the ones that come with it.
 run_from "$WORK"
-stages="$PREFIX/share/games/quorvex/stages"
-expect_game "$stages" "$stages/stage_1.txt"
+expect_game "$BUNDLED" "$BUNDLED/stage_1.txt"
 tmx send-keys -t e2e Escape
 expect_exit 0
 

@@ -89,6 +89,6 @@ read -r version day < <(sed -n 's/^## \([^ ]*\) - \(.*\)/\1 \2/p' "$SOURCE/CHANG
     fail "the changelog's newest version is not $version"
 [[ $(dpkg-parsechangelog -l "$changelog" -S Date) == "$(date -u -R -d "$day")" ]] ||
     fail "the changelog's date is $(dpkg-parsechangelog -l "$changelog" -S Date), not $(date -u -R -d "$day")"
-entries=$(grep -c '^## ' "$SOURCE/CHANGELOG.md")
+entries=$(grep -cE '^## [^ ]+ - [0-9]+-[0-9]+-[0-9]+$' "$SOURCE/CHANGELOG.md")
 [[ $(dpkg-parsechangelog -l "$changelog" --all -S Version | wc -l) == "$entries" ]] ||
     fail "the changelog does not hold all $entries releases"

@@ -19,6 +19,11 @@ SOCKET="quorvex-$(basename "$0" .sh)-$$"
 WORK=$(mktemp -d)
 STAGES="$WORK/stages"
 mkdir -p "$STAGES"
+# tmux, and the programs started in it, want a terminal type that can move
+# the cursor. Bash itself sets an absent TERM to dumb, so dumb stands for none.
+if [[ ${TERM:-dumb} == dumb ]]; then
+    export TERM=xterm-256color
+fi
 # On a loaded machine a picture may take a while; a wait that fails costs no more.
 WAIT_SECONDS=30
 # Well inside the two minutes ctest gives a test, whose end no trap would see.
@@ -142,7 +147,6 @@ wait_change() {
 # Start a server of this test's own; the shell runs in the given locale (UTF-8 unless told).
 start_shell() {
     stop_server
-    export TERM="${TERM:-xterm-256color}"
     tmx new-session -d -s e2e -x 80 -y 25 \
         "env LC_ALL=${1:-C.UTF-8} PS1='$ ' bash --norc --noprofile -i"
     server=$(tmx display -p '#{pid}')

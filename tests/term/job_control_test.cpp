@@ -167,8 +167,11 @@ char processState(pid_t pid) {
     return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
 }
 
-// Stops and continues sent faster than a shell looks: whatever order the game
-// sees them in, the last one is a continue, so it ends every burst running.
+// Stops and continues in quick succession, as a player's Ctrl+Z and fg come
+// to the game: as a shell does, each continue is sent once the shell has seen
+// the stop, and each stop once it has seen the continue, the moments between
+// them drawn at random. The game stops at every stop, goes on at every
+// continue, and ends every burst running, raw.
 TEST(JobControl, ABurstOfStopsAndContinuesEndsWithTheGameRunningRaw) {
     launch how;
     how.argv = {QUORVEX_TERMDEMO};
@@ -176,12 +179,18 @@ TEST(JobControl, ABurstOfStopsAndContinuesEndsWithTheGameRunningRaw) {
     session s(how);
     ASSERT_TRUE(s.waitFor("keys 0 last -1"));
     std::mt19937 gaps(13);
+    const auto pause = [&] {
+        std::this_thread::sleep_for(std::chrono::microseconds(gaps() % 2000));
+    };
     for (int burst = 0; burst < 10; ++burst) {
         for (int pair = 0; pair < 5; ++pair) {
             kill(s.pid(), SIGTSTP);
-            std::this_thread::sleep_for(std::chrono::microseconds(gaps() % 2000));
+            ASSERT_TRUE(s.waitStopped(10)) << "burst " << burst << ": the game did not stop";
+            pause();
             kill(s.pid(), SIGCONT);
-            std::this_thread::sleep_for(std::chrono::microseconds(gaps() % 2000));
+            ASSERT_TRUE(s.waitUntil([&] { return !s.stopped(); }, 10))
+                << "burst " << burst << ": the game did not go on";
+            pause();
         }
         ASSERT_TRUE(s.waitUntil(
             [&] {

@@ -295,7 +295,8 @@ std::string describe(const std::string& text, std::size_t at, std::size_t length
         for (std::size_t i = 1; i < length; ++i) {
             const auto next = static_cast<unsigned char>(text[at + i]);
             code = (code << 6) | (next & 0x3F);
-            bytes += " " + hex(next);
+            bytes += ' ';
+            bytes += hex(next);
         }
         char name[16];
         std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
