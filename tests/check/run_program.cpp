@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace checkTests {
+namespace support {
 
 ran runProgram(const std::vector<std::string>& args, const std::function<void()>& before,
                bool terminal) {
@@ -61,4 +61,4 @@ ran runProgram(const std::vector<std::string>& args, const std::function<void()>
     return r;
 }
 
-} // namespace checkTests
+} // namespace support

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace checkTests {
+namespace support {
 
 struct ran {
     // The exit status, or -1 when a signal ended it.
@@ -21,4 +21,4 @@ struct ran {
 ran runProgram(const std::vector<std::string>& args, const std::function<void()>& before = {},
                bool terminal = false);
 
-} // namespace checkTests
+} // namespace support

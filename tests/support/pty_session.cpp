@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace ptytest {
+namespace support {
 namespace {
 
 // What the shell tells the test, one record a write.
@@ -401,4 +401,4 @@ bool session::cursorHidden() const {
     return hidden != std::string::npos && (visible == std::string::npos || visible < hidden);
 }
 
-} // namespace ptytest
+} // namespace support

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace ptytest {
+namespace support {
 
 struct launch {
     // argv[0] is the program's path.
@@ -120,4 +120,4 @@ class session {
 // True when the two settings have the same flags, control characters and speeds.
 bool sameSettings(const termios& a, const termios& b);
 
-} // namespace ptytest
+} // namespace support
