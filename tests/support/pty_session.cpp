@@ -27,9 +27,8 @@ struct event {
     int value;
 };
 
-// Written on the terminal once the program has ended: everything the program
-// wrote comes before it, so that reading up to it reads all of that.
-constexpr std::string_view END_MARK = "\x1b_end of the session's output\x1b\\";
+// Written on the terminal to know that everything written before it has been read.
+constexpr std::string_view END_MARK = "\x1b_read up to here\x1b\\";
 
 [[noreturn]] void fail(const char* what) {
     std::perror(what);
@@ -482,15 +481,16 @@ bool session::orphan() {
 
 std::optional<int> session::waitExit(double seconds) {
     if (waitUntil([this] { return status.has_value(); }, seconds)) {
-        readRest();
+        drain();
+        // A pipe for standard output has its end once the program is gone.
+        waitUntil([this] { return outRead < 0; }, 10);
     }
     return status;
 }
 
-// The terminal hands on what was written to it a little later, so the mark
-// written after the program's end arrives after all of the program's bytes.
-// A pipe for standard output has its end once the program is gone.
-void session::readRest() {
+// The terminal hands on what was written to it a little later, so a mark
+// written now arrives after all that was written before.
+void session::drain() {
     const std::size_t from = shown.size();
     const int again = ::open(ptsname(master), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     const bool marked = again >= 0 && ::write(again, END_MARK.data(), END_MARK.size()) ==
@@ -504,7 +504,6 @@ void session::readRest() {
     } else if (waitFor(END_MARK, from, 10)) {
         shown.erase(shown.rfind(END_MARK), END_MARK.size());
     }
-    waitUntil([this] { return outRead < 0; }, 10);
 }
 
 termios session::settings() const {

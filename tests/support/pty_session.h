@@ -79,6 +79,9 @@ class session {
     bool waitUntil(const std::function<bool()>& done, double seconds = 30);
     // Reads what comes for a while.
     void readFor(double seconds);
+    // Reads everything written to the terminal so far, however late the
+    // terminal hands it on.
+    void drain();
     const std::string& output() const { return shown; }
     // What the program wrote on standard error so far.
     std::string errors();
@@ -118,7 +121,6 @@ class session {
     void pump(int timeoutMs, bool toType = false);
     void readEvents();
     void reap();
-    void readRest();
 
     int master = -1;
     int slave = -1;

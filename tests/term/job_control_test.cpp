@@ -207,7 +207,7 @@ TEST(JobControl, AGameStartedInTheBackgroundWaitsUntouchedUntilFg) {
         how.how = launch::start::background;
         session s(how);
         ASSERT_TRUE(s.waitStopped()) << "the game did not wait for the foreground";
-        s.readFor(0.2);
+        s.drain();
         EXPECT_EQ(s.output(), "") << "the game drew from the background";
         EXPECT_TRUE(support::sameSettings(s.settings(), s.settingsBefore()));
         s.fg();
