@@ -2,7 +2,6 @@
 
 #include "bench/busy_load.h"
 #include "bench/counted_calls.h"
-#include "bench/mono_clock.h"
 #include "bench/real_program.h"
 #include "bench/scripted_game.h"
 #include "bench/tmux_play.h"
@@ -25,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string text(const char* format, ...) {
+__attribute__((format(printf, 1, 2))) std::string text(const char* format, ...) {
     char out[512];
     va_list args;
     va_start(args, format);
@@ -150,10 +149,18 @@ totals paced(const runs& r) {
     return playFor(r.o.playSeconds, where::terminal, true, r.stage1.path());
 }
 
-} // namespace
+// False, with figures first to last told missing, when no game played a pass.
+bool anyPlay(const runs& r, const totals& t, figure first, figure last) {
+    if (t.r.count[played::passes] > 0) {
+        return true;
+    }
+    for (int f = static_cast<int>(first); f <= static_cast<int>(last); ++f) {
+        r.table.missing(static_cast<figure>(f), "no game played");
+    }
+    return false;
+}
 
-void mainLoop(const runs& r) {
-    const totals term = playFor(r.o.passSeconds, where::terminal, false, r.stage1.path());
+void terminalPasses(const runs& r, const totals& term) {
     const tally<played>& n = term.r.count;
     r.table.print(figure::passOnTerminal, passTime(term));
     r.table.print(figure::callsPerKbhit, text("%.3f, %lld",
@@ -162,14 +169,9 @@ void mainLoop(const runs& r) {
                                               static_cast<long long>(term.r.mostCallsPerKbhit)));
     r.table.print(figure::allocatingPassesTerminal,
                   text("%lld", static_cast<long long>(n[played::passesAllocating])));
-    const totals virt = playFor(r.o.passSeconds, where::virtualConsole, false, r.stage1.path());
-    r.table.print(figure::passOnVirtual, passTime(virt));
-    r.table.print(figure::allocatingPassesVirtual,
-                  text("%lld", static_cast<long long>(virt.r.count[played::passesAllocating])));
 }
 
-void play(const runs& r) {
-    const totals t = paced(r);
+void playFigures(const runs& r, const totals& t) {
     r.table.print(figure::shipLateness, latenessOf(t.r, SHIP));
     r.table.print(figure::bulletLateness, latenessOf(t.r, BULLET));
     r.table.print(figure::alienLateness, latenessOf(t.r, ALIEN));
@@ -189,8 +191,6 @@ void play(const runs& r) {
                                       static_cast<double>(t.r.count[played::playNs])));
 }
 
-namespace {
-
 void tmuxFigures(const runs& r, figure cpuFigure, figure switchesFigure) {
     const tmuxResult t = playInTmux(r.o.game, r.stage1.path(), r.o.playSeconds);
     if (!t.failure.empty()) {
@@ -207,6 +207,26 @@ void tmuxFigures(const runs& r, figure cpuFigure, figure switchesFigure) {
 }
 
 } // namespace
+
+void mainLoop(const runs& r) {
+    const totals term = playFor(r.o.passSeconds, where::terminal, false, r.stage1.path());
+    const totals virt = playFor(r.o.passSeconds, where::virtualConsole, false, r.stage1.path());
+    if (anyPlay(r, term, figure::passOnTerminal, figure::allocatingPassesTerminal)) {
+        terminalPasses(r, term);
+    }
+    if (anyPlay(r, virt, figure::passOnVirtual, figure::allocatingPassesVirtual)) {
+        r.table.print(figure::passOnVirtual, passTime(virt));
+        r.table.print(figure::allocatingPassesVirtual,
+                      text("%lld", static_cast<long long>(virt.r.count[played::passesAllocating])));
+    }
+}
+
+void play(const runs& r) {
+    const totals t = paced(r);
+    if (anyPlay(r, t, figure::shipLateness, figure::restingShare)) {
+        playFigures(r, t);
+    }
+}
 
 void inTmux(const runs& r) {
     tmuxFigures(r, figure::cpuInTmux, figure::switchesInTmux);
@@ -346,6 +366,10 @@ void onTwoLoadedCores(const runs& r) {
         return;
     }
     const totals t = paced(r);
+    if (!anyPlay(r, t, figure::loadedLateness, figure::loadedWakeUps)) {
+        tmuxFigures(r, figure::loadedCpuInTmux, figure::loadedSwitchesInTmux);
+        return;
+    }
     const auto most = [&](kind k) {
         return text("%d / %d", t.r.late[k].percentile(0.99), t.r.late[k].max);
     };
