@@ -69,21 +69,14 @@ soak:
 	cmake --build $(SOAK) -j $(JOBS) --target quorvex_soak
 	$(SOAK)/tests/quorvex_soak --games $(SOAK_GAMES) --minutes $(SOAK_MINUTES) --jobs $(JOBS)
 
-# Release build without sanitizers; every benchmark prints its figures beside their targets.
+# Release build without sanitizers; every figure is printed as a numbered row beside its target.
 bench:
 	cmake -S . -B $(BENCH) $(GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUORVEX_BENCH=ON \
 		-DBUILD_TESTING=OFF
 	cmake --build $(BENCH) -j $(JOBS) --target quorvex quorvex_micro quorvex_runs quorvex_check_bench
-	@echo '(5) Micro figures: one call each, median of 3 runs (no targets)'
-	$(BENCH)/bench/quorvex_micro --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
-	@echo '(11) quorvex-check on one file, median of 3 runs (target: under 5 ms for the largest maze the game plays)'
-	$(BENCH)/bench/quorvex_check_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 	$(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages
-	@echo 'Again on two cores, each with a busy process beside the game'
-	taskset -c 0,1 $(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages \
-		--only paced --load 2
-	taskset -c 0,1 $(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages \
-		--only tmux --load 2
+	$(BENCH)/bench/quorvex_micro
+	$(BENCH)/bench/quorvex_check_bench
 	$(MAKE) web
 	@echo 'The page in headless Chromium (W1 to W5)'
 	node bench/web/web_bench.js --page $(WEB)/quorvex.html

@@ -1,6 +1,7 @@
 // quorvex-check on one file at a time, from opening it to the last line of
 // its report: a maze of 23x78, the largest maze the game plays (510x512, and
 // the same size as open floor), and a 512x512 one, which the game refuses.
+#include "bench/benchmark_rows.h"
 #include "check/check.h"
 
 #include <benchmark/benchmark.h>
@@ -111,4 +112,14 @@ BENCHMARK(Maze512x512)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using bench::figure;
+    return bench::runAsFigures(argc, argv,
+                               {{"Maze23x78/map:0", figure::checkSmall},
+                                {"Maze23x78/map:1", figure::checkSmallMap},
+                                {"Maze510x512/map:0", figure::checkLargest},
+                                {"Maze510x512/map:1", figure::checkLargestMap},
+                                {"Open510x512/map:0", figure::checkOpen},
+                                {"Open510x512/map:1", figure::checkOpenMap},
+                                {"Maze512x512", figure::checkRefused}});
+}

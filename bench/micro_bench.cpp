@@ -1,6 +1,7 @@
 // The game's hot routines one call at a time: the corridor probe, one alien
 // move, one cell from the console to terminal bytes, the key decoder and the
 // pacing test.
+#include "bench/benchmark_rows.h"
 #include "console/console.h"
 #include "console/virtual_device.h"
 #include "game/being.h"
@@ -184,4 +185,15 @@ BENCHMARK(GoYet)->Arg(0)->Arg(1)->ArgName("due");
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using bench::figure;
+    return bench::runAsFigures(argc, argv,
+                               {{"DeadEnd23x79", figure::deadEnd},
+                                {"MoveAlien/stage:1", figure::moveAlienStage1},
+                                {"MoveAlien/stage:9", figure::moveAlienLargest},
+                                {"ConsoleCellModel", figure::cellIntoConsole},
+                                {"ConsoleCellToBytes", figure::cellToBytes},
+                                {"KeyDecoderPerByte", figure::keyDecoder},
+                                {"GoYet/due:0", figure::goYetNotDue},
+                                {"GoYet/due:1", figure::goYetDue}});
+}

@@ -6,8 +6,9 @@
 
 #include <random>
 
-namespace checkTests {
 namespace {
+
+using namespace support;
 
 const std::vector<std::string> seeds = {
     "5 6\n######\n#    #\n#    #\n#    #\n######\n",
@@ -130,4 +131,3 @@ TEST_F(checkerAndGame, FilesMadeFromThem) {
 }
 
 } // namespace
-} // namespace checkTests

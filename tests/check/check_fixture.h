@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace checkTests {
+namespace support {
 
 namespace fs = std::filesystem;
 
@@ -112,4 +112,4 @@ class scratchTest : public ::testing::Test {
 // A plain first stage for the games that go on to a later one.
 inline const std::string plainStage = "3 4\n####\n#  #\n####\n";
 
-} // namespace checkTests
+} // namespace support

@@ -10,8 +10,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-namespace checkTests {
 namespace {
+
+using namespace support;
 
 const std::string room = "######\n#    #\n#    #\n#    #\n######\n";
 
@@ -168,4 +169,3 @@ TEST_F(fixHeader, AWriteThatFailsLeavesTheOldFile) {
 }
 
 } // namespace
-} // namespace checkTests

@@ -2,8 +2,9 @@
 // each with its line and column, and the exit status.
 #include "check_fixture.h"
 
-namespace checkTests {
 namespace {
+
+using namespace support;
 
 struct fixture {
     const char* what;
@@ -301,4 +302,3 @@ TEST_F(checkerFixtures, ColourOnlyOnATerminalWithoutNoColor) {
 }
 
 } // namespace
-} // namespace checkTests

@@ -12,8 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace checkTests {
 namespace {
+
+using namespace support;
 
 struct hostileKind {
     const char* what;
@@ -148,4 +149,3 @@ TEST_F(hostileStages, AFileThatMayNotBeReadIsRefusedNotMissing) {
 }
 
 } // namespace
-} // namespace checkTests

@@ -5,8 +5,9 @@
 
 #include <cstdlib>
 
-namespace checkTests {
 namespace {
+
+using namespace support;
 
 class checkProgram : public scratchTest {};
 
@@ -54,4 +55,3 @@ TEST_F(checkProgram, ExitStatuses) {
 }
 
 } // namespace
-} // namespace checkTests

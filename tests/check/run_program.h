@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace checkTests {
+namespace support {
 
 struct ran {
     // The exit status, or -1 when a signal ended it.
@@ -15,10 +15,11 @@ struct ran {
     std::string out;
 };
 
-// Runs QUORVEX_CHECK with args in the current directory. `before` runs in the
-// child just before the program starts. With `terminal`, its standard output
-// is a pseudo-terminal.
+// Runs QUORVEX_CHECK with args in the current directory, on a
+// pseudo-terminal of its own. `before` runs in the child just before the
+// program starts. With `terminal`, its standard output and error are that
+// terminal; without, standard output is a pipe.
 ran runProgram(const std::vector<std::string>& args, const std::function<void()>& before = {},
                bool terminal = false);
 
-} // namespace checkTests
+} // namespace support

@@ -1,8 +1,11 @@
 #include "support/pty_session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,10 +13,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace ptytest {
+namespace support {
 namespace {
 
 // What the shell tells the test, one record a write.
@@ -21,6 +26,14 @@ struct event {
     char kind; // 'P' the program's pid, 'H' the holder's, 'S' stopped, 'C' continued, 'X' ended
     int value;
 };
+
+// Written on the terminal to know that everything written before it has been read.
+constexpr std::string_view END_MARK = "\x1b_read up to here\x1b\\";
+
+[[noreturn]] void fail(const char* what) {
+    std::perror(what);
+    std::abort();
+}
 
 void tell(int fd, char kind, int value) {
     const event e{kind, value};
@@ -41,12 +54,20 @@ void setAll(void (*disposition)(int)) {
     }
 }
 
-[[noreturn]] void execProgram(const launch& how, int slave, int errWrite) {
-    dup2(slave, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    dup2(how.errorsOnTerminal ? slave : errWrite, STDERR_FILENO);
-    if (slave > STDERR_FILENO) {
-        ::close(slave);
+// The descriptors the program is given: where its three standard ones go.
+struct wiring {
+    int slave;
+    int errWrite;
+    // -1 for standard output on the terminal.
+    int outWrite;
+};
+
+[[noreturn]] void execProgram(const launch& how, const wiring& w) {
+    dup2(w.slave, STDIN_FILENO);
+    dup2(w.outWrite >= 0 ? w.outWrite : w.slave, STDOUT_FILENO);
+    dup2(how.errorsOnTerminal ? w.slave : w.errWrite, STDERR_FILENO);
+    if (w.slave > STDERR_FILENO) {
+        ::close(w.slave);
     }
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
@@ -63,6 +84,9 @@ void setAll(void (*disposition)(int)) {
     if (how.beforeExec) {
         how.beforeExec();
     }
+    if (how.argv.empty()) {
+        _exit(how.run ? how.run() : 127);
+    }
     std::vector<char*> args;
     for (const std::string& a : how.argv) {
         args.push_back(const_cast<char*>(a.c_str()));
@@ -72,50 +96,14 @@ void setAll(void (*disposition)(int)) {
     _exit(127);
 }
 
-// The stand-in shell: the program in a process group of its own, given the
-// terminal unless started in the background, taken back when it stops.
-[[noreturn]] void runShell(const launch& how, int slave, int errWrite, int events, int commands) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    setAll(SIG_IGN);
-    int go[2];
-    if (pipe(go) != 0) {
-        _exit(125);
-    }
-    const pid_t program = fork();
-    if (program == 0) {
-        setpgid(0, 0);
-        setAll(SIG_DFL);
-        char byte;
-        // The foreground is the program's before it runs.
-        const ssize_t ignored = ::read(go[0], &byte, 1);
-        (void)ignored;
-        execProgram(how, slave, errWrite);
-    }
-    setpgid(program, program);
-    if (how.how == launch::start::foreground) {
-        tcsetpgrp(slave, program);
-    }
-    const ssize_t ignored = ::write(go[1], "x", 1);
-    (void)ignored;
-    tell(events, 'P', program);
+// Tells the test of each stop, continue and end of the program it sees.
+// True once the program has ended.
+bool tellChanges(const launch& how, pid_t program, int slave, int events) {
     for (;;) {
-        pollfd cmd{commands, POLLIN, 0};
-        if (poll(&cmd, 1, 2) > 0) {
-            char c = 0;
-            if (::read(commands, &c, 1) <= 0) {
-                kill(-program, SIGKILL);
-                _exit(0);
-            }
-            if (c == 'f') {
-                tcsetpgrp(slave, program);
-            }
-            kill(-program, SIGCONT);
-        }
         int status = 0;
         const pid_t got = waitpid(program, &status, WNOHANG | WUNTRACED | WCONTINUED);
         if (got != program) {
-            continue;
+            return false;
         }
         if (WIFSTOPPED(status)) {
             if (how.shellTakesTerminal) {
@@ -126,39 +114,124 @@ void setAll(void (*disposition)(int)) {
             tell(events, 'C', 0);
         } else {
             tell(events, 'X', status);
+            return true;
+        }
+    }
+}
+
+// The stand-in shell: the program in a process group of its own, given the
+// terminal unless started in the background, taken back when it stops. It
+// sleeps until the test tells it something or the program changes state.
+[[noreturn]] void runShell(const launch& how, const wiring& w, int events, int commands) {
+    setsid();
+    ioctl(w.slave, TIOCSCTTY, 0);
+    setAll(SIG_IGN);
+    sigset_t children;
+    sigset_t mask;
+    sigemptyset(&children);
+    sigaddset(&children, SIGCHLD);
+    // Blocked before the program exists, so that no change of its goes unseen.
+    sigprocmask(SIG_BLOCK, &children, &mask);
+    const int changes = signalfd(-1, &children, SFD_CLOEXEC);
+    int go[2];
+    if (changes < 0 || pipe2(go, O_CLOEXEC) != 0) {
+        _exit(125);
+    }
+    const pid_t program = fork();
+    if (program == 0) {
+        setpgid(0, 0);
+        setAll(SIG_DFL);
+        sigprocmask(SIG_SETMASK, &mask, nullptr);
+        char byte;
+        // The foreground is the program's before it runs.
+        const ssize_t ignored = ::read(go[0], &byte, 1);
+        (void)ignored;
+        execProgram(how, w);
+    }
+    setpgid(program, program);
+    if (how.how == launch::start::foreground) {
+        tcsetpgrp(w.slave, program);
+    }
+    const ssize_t ignored = ::write(go[1], "x", 1);
+    (void)ignored;
+    tell(events, 'P', program);
+    for (;;) {
+        pollfd fds[2] = {{commands, POLLIN, 0}, {changes, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            continue;
+        }
+        if (fds[0].revents != 0) {
+            char c = 0;
+            if (::read(commands, &c, 1) <= 0) {
+                kill(-program, SIGKILL);
+                _exit(0);
+            }
+            if (c == 'f') {
+                tcsetpgrp(w.slave, program);
+            }
+            kill(-program, SIGCONT);
+        }
+        if (fds[1].revents != 0) {
+            signalfd_siginfo info{};
+            const ssize_t taken = ::read(changes, &info, sizeof info);
+            (void)taken;
+        }
+        if (tellChanges(how, program, w.slave, events)) {
             _exit(0);
         }
     }
 }
 
-// A program leading its own session, with a holder process in another group
-// of that session waiting to take the terminal from it.
-[[noreturn]] void runAlone(const launch& how, int slave, int errWrite, int events) {
+// A program leading its own session. Started alone, a holder process in
+// another group of that session waits to take the terminal from it.
+[[noreturn]] void runLeader(const launch& how, const wiring& w, int events) {
     setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    // Blocked before the holder exists, so that the signal to take the terminal never kills it.
-    sigset_t usr1;
-    sigemptyset(&usr1);
-    sigaddset(&usr1, SIGUSR1);
-    sigprocmask(SIG_BLOCK, &usr1, nullptr);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        setpgid(0, 0);
-        std::signal(SIGTTOU, SIG_IGN);
-        int sig = 0;
-        sigwait(&usr1, &sig);
-        tcsetpgrp(slave, getpgrp());
-        for (;;) {
-            pause();
+    ioctl(w.slave, TIOCSCTTY, 0);
+    if (how.how == launch::start::alone) {
+        // Blocked before the holder exists, so that the signal to take the terminal never kills it.
+        sigset_t usr1;
+        sigemptyset(&usr1);
+        sigaddset(&usr1, SIGUSR1);
+        sigprocmask(SIG_BLOCK, &usr1, nullptr);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            setpgid(0, 0);
+            std::signal(SIGTTOU, SIG_IGN);
+            int sig = 0;
+            sigwait(&usr1, &sig);
+            tcsetpgrp(w.slave, getpgrp());
+            for (;;) {
+                pause();
+            }
         }
+        tell(events, 'H', holder);
+        sigprocmask(SIG_UNBLOCK, &usr1, nullptr);
     }
-    tell(events, 'H', holder);
-    sigprocmask(SIG_UNBLOCK, &usr1, nullptr);
-    execProgram(how, slave, errWrite);
+    execProgram(how, w);
 }
 
 double secondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Reads what a non-blocking descriptor holds; false once it has reached its end.
+bool readAll(int fd, std::string& into) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            into.append(buf, static_cast<std::size_t>(n));
+        } else {
+            return n < 0;
+        }
+    }
+}
+
+void closeAtEnd(int& fd, std::string& into) {
+    if (fd >= 0 && !readAll(fd, into)) {
+        ::close(fd);
+        fd = -1;
+    }
 }
 
 } // namespace
@@ -187,55 +260,78 @@ bool sameSettings(const termios& a, const termios& b) {
            cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-session::session(const launch& how) : alone(how.how == launch::start::alone) {
+session::session(const launch& how)
+    : ownChild(how.how == launch::start::leader || how.how == launch::start::alone) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(how.cols);
     size.ws_row = static_cast<unsigned short>(how.rows);
     if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-        std::perror("openpty");
-        std::abort();
+        fail("openpty");
     }
     int err[2];
     int ev[2];
     int cmd[2];
-    if (pipe2(err, O_CLOEXEC) != 0 || pipe2(ev, O_CLOEXEC) != 0 || pipe2(cmd, O_CLOEXEC) != 0) {
-        std::abort();
+    int out[2] = {-1, -1};
+    if (pipe2(err, O_CLOEXEC) != 0 || pipe2(ev, O_CLOEXEC) != 0 || pipe2(cmd, O_CLOEXEC) != 0 ||
+        (!how.outputOnTerminal && pipe2(out, O_CLOEXEC) != 0)) {
+        fail("pipe");
     }
     fcntl(master, F_SETFD, FD_CLOEXEC);
     tcgetattr(slave, &before);
     flagsBefore = fcntl(slave, F_GETFL);
     ownerAtStart = fcntl(slave, F_GETOWN);
+    const wiring w{slave, err[1], out[1]};
     const pid_t child = fork();
+    if (child < 0) {
+        fail("fork");
+    }
     if (child == 0) {
-        for (const int fd : {master, err[0], ev[0], cmd[1]}) {
+        for (const int fd : {master, err[0], ev[0], cmd[1], out[0]}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        if (ownChild) {
+            runLeader(how, w, ev[1]);
+        }
+        runShell(how, w, ev[1], cmd[0]);
+    }
+    for (const int fd : {err[1], ev[1], cmd[0], out[1]}) {
+        if (fd >= 0) {
             ::close(fd);
         }
-        if (alone) {
-            runAlone(how, slave, err[1], ev[1]);
-        }
-        runShell(how, slave, err[1], ev[1], cmd[0]);
     }
-    ::close(err[1]);
-    ::close(ev[1]);
-    ::close(cmd[0]);
     errRead = err[0];
+    outRead = out[0];
     events = ev[0];
     commands = cmd[1];
     setFlag(master, O_NONBLOCK);
     setFlag(errRead, O_NONBLOCK);
-    if (alone) {
+    setFlag(events, O_NONBLOCK);
+    if (outRead >= 0) {
+        setFlag(outRead, O_NONBLOCK);
+    }
+    bool started = true;
+    if (ownChild) {
         program = child;
-        // The holder's pid comes first; the program is then the child itself.
-        waitUntil([this] { return holder != -1; });
+        ending = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+        if (how.how == launch::start::alone) {
+            // The holder's pid comes first; the program is then the child itself.
+            started = waitUntil([this] { return holder != -1; });
+        }
     } else {
         shell = child;
-        waitUntil([this] { return program != -1; });
+        started = waitUntil([this] { return program != -1; });
+    }
+    if (!started) {
+        std::fprintf(stderr, "the stand-in shell or holder never said it had started\n");
+        std::abort();
     }
 }
 
 session::~session() {
     if (program > 0 && !status) {
-        kill(alone ? program : -program, SIGKILL);
+        kill(ownChild ? program : -program, SIGKILL);
     }
     if (holder > 0) {
         kill(holder, SIGKILL);
@@ -245,11 +341,13 @@ session::~session() {
     if (shell > 0) {
         waitpid(shell, nullptr, 0);
     }
-    if (alone && !status) {
+    if (ownChild && !status) {
         waitpid(program, nullptr, 0);
     }
-    for (const int fd : {master, slave, errRead, events}) {
-        ::close(fd);
+    for (const int fd : {master, slave, errRead, outRead, events, ending}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
 }
 
@@ -258,75 +356,92 @@ void session::type(std::string_view bytes) {
         const ssize_t n = ::write(master, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else {
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
             // The terminal's input is full until the program reads.
-            pump(1);
+            pump(5, true);
+        } else {
+            fail("typing on the terminal");
         }
     }
 }
 
-void session::pump(int timeoutMs) {
-    pollfd fds[3] = {{reading ? master : -1, POLLIN, 0}, {errRead, POLLIN, 0}, {events, POLLIN, 0}};
-    if (poll(fds, 3, timeoutMs) <= 0) {
+void session::pump(int timeoutMs, bool toType) {
+    // A terminal that is not read is watched only for room to type into.
+    const short masterEvents = static_cast<short>((reading ? POLLIN : 0) | (toType ? POLLOUT : 0));
+    pollfd fds[5] = {{masterEvents != 0 ? master : -1, masterEvents, 0},
+                     {errRead, POLLIN, 0},
+                     {events, POLLIN, 0},
+                     {outRead, POLLIN, 0},
+                     {ending, POLLIN, 0}};
+    // A descriptor of -1 is passed over.
+    if (poll(fds, 5, timeoutMs) <= 0) {
         return;
     }
-    char buf[65536];
-    while (reading) {
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n <= 0) {
-            break;
-        }
-        shown.append(buf, static_cast<std::size_t>(n));
+    if (reading) {
+        readAll(master, shown);
     }
-    for (;;) {
-        const ssize_t n = ::read(errRead, buf, sizeof buf);
-        if (n <= 0) {
-            break;
-        }
-        errText.append(buf, static_cast<std::size_t>(n));
-    }
-    if ((fds[2].revents & POLLIN) != 0) {
+    closeAtEnd(errRead, errText);
+    closeAtEnd(outRead, shown);
+    if (fds[2].revents != 0) {
         readEvents();
+    }
+    if (fds[4].revents != 0) {
+        reap();
     }
 }
 
 void session::readEvents() {
-    event e{};
-    if (::read(events, &e, sizeof e) != static_cast<ssize_t>(sizeof e)) {
-        return;
+    for (;;) {
+        event e{};
+        const ssize_t n = ::read(events, &e, sizeof e);
+        if (n == 0) {
+            ::close(events);
+            events = -1;
+        }
+        if (n != static_cast<ssize_t>(sizeof e)) {
+            return;
+        }
+        switch (e.kind) {
+        case 'P':
+            program = e.value;
+            break;
+        case 'H':
+            holder = e.value;
+            break;
+        case 'S':
+            isStopped = true;
+            break;
+        case 'C':
+            isStopped = false;
+            break;
+        case 'X':
+            status = e.value;
+            break;
+        }
     }
-    switch (e.kind) {
-    case 'P':
-        program = e.value;
-        break;
-    case 'H':
-        holder = e.value;
-        break;
-    case 'S':
-        isStopped = true;
-        break;
-    case 'C':
-        isStopped = false;
-        break;
-    case 'X':
-        status = e.value;
-        break;
+}
+
+void session::reap() {
+    int st = 0;
+    if (ownChild && !status && wait4(program, &st, WNOHANG, &used) == program) {
+        status = st;
+    }
+    if (status && ending >= 0) {
+        ::close(ending);
+        ending = -1;
     }
 }
 
 bool session::waitUntil(const std::function<bool()>& done, double seconds) {
     const auto start = std::chrono::steady_clock::now();
     while (!done()) {
-        if (secondsSince(start) > seconds) {
+        const double left = seconds - secondsSince(start);
+        if (left <= 0) {
             return false;
         }
-        pump(5);
-        if (alone && !status) {
-            int st = 0;
-            if (waitpid(program, &st, WNOHANG) == program) {
-                status = st;
-            }
-        }
+        // Conditions that no descriptor tells of are looked at every few milliseconds.
+        pump(static_cast<int>(std::ceil(std::min(left, 0.005) * 1000)));
+        reap();
     }
     return true;
 }
@@ -379,10 +494,30 @@ bool session::orphan() {
 }
 
 std::optional<int> session::waitExit(double seconds) {
-    waitUntil([this] { return status.has_value(); }, seconds);
-    // What the program wrote last.
-    pump(20);
+    if (waitUntil([this] { return status.has_value(); }, seconds)) {
+        drain();
+        // A pipe for standard output has its end once the program is gone.
+        waitUntil([this] { return outRead < 0; }, 10);
+    }
     return status;
+}
+
+// The terminal hands on what was written to it a little later, so a mark
+// written now arrives after all that was written before.
+void session::drain() {
+    const std::size_t from = shown.size();
+    const int again = ::open(ptsname(master), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const bool marked = again >= 0 && ::write(again, END_MARK.data(), END_MARK.size()) ==
+                                          static_cast<ssize_t>(END_MARK.size());
+    if (again >= 0) {
+        ::close(again);
+    }
+    if (!marked) {
+        // A terminal that takes nothing more (hung up, or its output stopped).
+        pump(20);
+    } else if (waitFor(END_MARK, from, 10)) {
+        shown.erase(shown.rfind(END_MARK), END_MARK.size());
+    }
 }
 
 termios session::settings() const {
@@ -411,4 +546,4 @@ bool session::cursorHidden() const {
     return hidden != std::string::npos && (visible == std::string::npos || visible < hidden);
 }
 
-} // namespace ptytest
+} // namespace support

@@ -5,8 +5,11 @@
 // A stand-in shell between them does job control as an interactive shell
 // does: the program gets a process group of its own and the foreground, and
 // when it stops, the shell takes the terminal back until told fg or bg.
+// This is the one way the tests and the benchmarks start anything on a
+// pseudo-terminal, a program or a function of their own.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -17,11 +20,15 @@
 #include <utility>
 #include <vector>
 
-namespace ptytest {
+namespace support {
 
 struct launch {
     // argv[0] is the program's path.
     std::vector<std::string> argv;
+    // In place of a program, when argv is empty: runs in the child, its
+    // descriptors and surroundings set as for a program, and what it returns
+    // is the exit status.
+    std::function<int()> run;
     std::string dir;
     // Variables to set, or to unset where there is no value.
     std::vector<std::pair<std::string, std::optional<std::string>>> env;
@@ -31,12 +38,16 @@ struct launch {
         foreground,
         // As with &: the program does not get the terminal until fg.
         background,
-        // The program leads a session of its own, with no shell: orphan() can
-        // then take the terminal from it for good.
+        // The program leads a session of its own, with no shell, as a
+        // terminal emulator starts its shell; its resource use is then known.
+        leader,
+        // As leader, and orphan() can then take the terminal from it for good.
         alone,
     } how = start::foreground;
     // Standard error on the terminal too, as a shell leaves it; errors() is then empty.
     bool errorsOnTerminal = false;
+    // Standard output to a pipe instead, whose bytes output() then holds.
+    bool outputOnTerminal = true;
     // The shell takes the terminal back when the program stops, as bash does.
     bool shellTakesTerminal = true;
     // Runs in the program's process just before exec, its descriptors set.
@@ -59,6 +70,7 @@ class session {
     // The terminal itself, as the program's shell holds it.
     int terminal() const { return slave; }
 
+    // Every byte, reading what the program draws while the terminal has no room.
     void type(std::string_view bytes);
     // Reads what comes until the output, from byte `from` on, holds text; false
     // if it never does within the time.
@@ -75,6 +87,9 @@ class session {
     void readAgain();
     // Bytes the program has written that are waiting to be read.
     int unread() const;
+    // Reads everything written to the terminal so far, however late the
+    // terminal hands it on.
+    void drain();
     const std::string& output() const { return shown; }
     // What the program wrote on standard error so far.
     std::string errors();
@@ -89,8 +104,13 @@ class session {
     // terminal is taken.
     bool orphan();
 
-    // The wait status once the program has ended, or nothing after the time.
+    // Whether the program has been seen to end.
+    bool ended() const { return status.has_value(); }
+    // The wait status once the program has ended and all it wrote has been
+    // read, or nothing after the time.
     std::optional<int> waitExit(double seconds = 60);
+    // For a program started leader or alone, once ended: its resource use.
+    const rusage& usage() const { return used; }
 
     // The terminal as the program left it, and as it was before.
     termios settings() const;
@@ -104,23 +124,31 @@ class session {
     bool cursorHidden() const;
 
   private:
-    void pump(int timeoutMs);
+    // Waits up to timeoutMs for output, an event or the program's end (or,
+    // when asked, for room to type), and takes in what came.
+    void pump(int timeoutMs, bool toType = false);
     void readEvents();
+    void reap();
 
     int master = -1;
     int slave = -1;
     int errRead = -1;
+    int outRead = -1;
     int events = -1;
     int commands = -1;
+    // Readable once the program, the session's own child, has ended.
+    int ending = -1;
     pid_t shell = -1;
     pid_t program = -1;
     pid_t holder = -1;
-    bool alone = false;
+    // The program is this process's child, not the shell's.
+    bool ownChild = false;
     bool reading = true;
     std::string shown;
     std::string errText;
     bool isStopped = false;
     std::optional<int> status;
+    rusage used{};
     termios before{};
     int flagsBefore = 0;
     int ownerAtStart = 0;
@@ -129,4 +157,4 @@ class session {
 // True when the two settings have the same flags, control characters and speeds.
 bool sameSettings(const termios& a, const termios& b);
 
-} // namespace ptytest
+} // namespace support

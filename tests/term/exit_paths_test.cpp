@@ -31,8 +31,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ptytest::launch;
-using ptytest::session;
+using support::launch;
+using support::session;
 
 const char* const CORRIDOR = "5 10\n##########\n#        #\n# ###### #\n#        #\n##########\n";
 // The ship and every alien on the one free cell: a life is lost each time
@@ -81,11 +81,11 @@ std::function<void(session&)> sent(int sig) {
 }
 
 std::function<bool(int)> exits(int code) {
-    return [code](int st) { return ptytest::exitedWith(st, code); };
+    return [code](int st) { return support::exitedWith(st, code); };
 }
 
 std::function<bool(int)> killedBy(int sig) {
-    return [sig](int st) { return ptytest::killedBy(st, sig); };
+    return [sig](int st) { return support::killedBy(st, sig); };
 }
 
 // In the program's process, before exec: descriptor fd reopened on its own
@@ -121,7 +121,7 @@ void refusePipesWithFlags() {
 }
 
 void expectTerminalAsBefore(session& s, const std::string& name) {
-    EXPECT_TRUE(ptytest::sameSettings(s.settings(), s.settingsBefore()))
+    EXPECT_TRUE(support::sameSettings(s.settings(), s.settingsBefore()))
         << name << ": the terminal's settings changed";
     EXPECT_EQ(s.statusFlags(), s.statusFlagsBefore()) << name << ": file status flags changed";
     EXPECT_EQ(s.statusFlags() & (O_NONBLOCK | O_ASYNC), 0) << name;
@@ -153,7 +153,7 @@ void run(const exitCase& c) {
     // What the terminal was sent while it did not read.
     s.readAgain();
     ASSERT_TRUE(status) << c.name << ": the game did not end; it showed: " << s.output();
-    EXPECT_TRUE(c.status(*status)) << c.name << ": " << ptytest::describe(*status);
+    EXPECT_TRUE(c.status(*status)) << c.name << ": " << support::describe(*status);
     const std::string errors = s.errors();
     EXPECT_EQ(errors, c.message) << c.name;
     expectTerminalAsBefore(s, c.name);
@@ -448,8 +448,8 @@ TEST(ExitPaths, EverySignalTheSystemNumbersIsAnsweredAsItsDefaultActionAsks) {
             kill(s.pid(), sig);
             const std::optional<int> status = s.waitExit();
             ASSERT_TRUE(status) << name;
-            EXPECT_TRUE(ptytest::killedBy(*status, sig))
-                << name << ": " << ptytest::describe(*status);
+            EXPECT_TRUE(support::killedBy(*status, sig))
+                << name << ": " << support::describe(*status);
             continue;
         }
         }
@@ -576,9 +576,9 @@ TEST(ExitPaths, SettingsThatCouldNotBePutBackAreToldOfInOneLine) {
         const std::optional<int> status = s.waitExit();
         lockLocalModes(s.terminal(), false);
         ASSERT_TRUE(status) << "the game did not end";
-        EXPECT_TRUE(c.status(*status)) << ptytest::describe(*status);
+        EXPECT_TRUE(c.status(*status)) << support::describe(*status);
         EXPECT_EQ(s.errors(), line);
-        EXPECT_FALSE(ptytest::sameSettings(s.settings(), s.settingsBefore()))
+        EXPECT_FALSE(support::sameSettings(s.settings(), s.settingsBefore()))
             << "the settings are back: the line is not true";
         EXPECT_EQ(s.statusFlags(), s.statusFlagsBefore());
         EXPECT_FALSE(s.alternateScreen());

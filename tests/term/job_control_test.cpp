@@ -23,8 +23,8 @@
 
 namespace {
 
-using ptytest::launch;
-using ptytest::session;
+using support::launch;
+using support::session;
 
 bool raw(const termios& t) {
     return (t.c_lflag & (ICANON | ECHO)) == 0 && (t.c_oflag & OPOST) == 0;
@@ -71,7 +71,7 @@ bool rowShows(session& s, view& v, int r, const std::string& text) {
 }
 
 void expectGivenBack(const session& s, const char* when) {
-    EXPECT_TRUE(ptytest::sameSettings(s.settings(), s.settingsBefore())) << when;
+    EXPECT_TRUE(support::sameSettings(s.settings(), s.settingsBefore())) << when;
     EXPECT_EQ(s.statusFlags(), s.statusFlagsBefore()) << when;
     EXPECT_FALSE(s.alternateScreen()) << when;
     EXPECT_FALSE(s.cursorHidden()) << when;
@@ -81,7 +81,7 @@ void quit(session& s) {
     s.type("\x1b");
     const std::optional<int> status = s.waitExit();
     ASSERT_TRUE(status) << "the game did not end";
-    EXPECT_TRUE(ptytest::exitedWith(*status, 0)) << ptytest::describe(*status);
+    EXPECT_TRUE(support::exitedWith(*status, 0)) << support::describe(*status);
     expectGivenBack(s, "after Escape");
 }
 
@@ -216,9 +216,9 @@ TEST(JobControl, AGameStartedInTheBackgroundWaitsUntouchedUntilFg) {
         how.how = launch::start::background;
         session s(how);
         ASSERT_TRUE(s.waitStopped()) << "the game did not wait for the foreground";
-        s.readFor(0.2);
+        s.drain();
         EXPECT_EQ(s.output(), "") << "the game drew from the background";
-        EXPECT_TRUE(ptytest::sameSettings(s.settings(), s.settingsBefore()));
+        EXPECT_TRUE(support::sameSettings(s.settings(), s.settingsBefore()));
         s.fg();
         EXPECT_TRUE(s.waitFor("Lives = 3; Score = 0; Stage = 1")) << s.output();
         EXPECT_TRUE(raw(s.settings()));

@@ -25,8 +25,8 @@
 
 namespace {
 
-using ptytest::launch;
-using ptytest::session;
+using support::launch;
+using support::session;
 
 // How a process is scheduled, as the system's plain calls and /proc tell it.
 struct scheduling {
@@ -161,7 +161,7 @@ TEST(Scheduling, TheGameKeepsThePolicyItWasStartedUnderAndAsksForShortSlicesOnly
         s.type("\x1b");
         const std::optional<int> status = s.waitExit();
         ASSERT_TRUE(status);
-        EXPECT_TRUE(ptytest::exitedWith(*status, 0)) << ptytest::describe(*status);
+        EXPECT_TRUE(support::exitedWith(*status, 0)) << support::describe(*status);
     }
 }
 
