@@ -32,6 +32,10 @@ constexpr long GRID_LIMIT = 262144;
 // file costs more memory than that.
 constexpr std::size_t FILE_LIMIT = GRID_LIMIT + 4096;
 
+// What the game says of a file that opened but could not be read; a refusal
+// is told as "<name>: <fault>".
+constexpr const char* TROUBLE_READING = "Trouble reading file";
+
 enum class outcome {
     loaded,
     // No such file: the game has run out of stages.

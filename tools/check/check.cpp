@@ -102,7 +102,7 @@ int checkPath(const std::string& path, const options& opts, std::ostream& out,
         out << path << ": no such file (to the game, the end of the stages)\n";
         break;
     case stage::outcome::unreadable:
-        out << path << ": Trouble reading file\n";
+        out << path << ": " << stage::TROUBLE_READING << '\n';
         break;
     case stage::outcome::refused:
         out << path << ": " << file.fault << '\n';

@@ -75,7 +75,7 @@ std::string verify(const std::string& path, std::size_t rows, std::size_t cols) 
     const stage::result file = stage::read(path.c_str());
     if (file.what != stage::outcome::loaded) {
         return "with " + counts + " the game would refuse it: " +
-               (file.fault != nullptr ? file.fault : "Trouble reading file");
+               (file.fault != nullptr ? file.fault : stage::TROUBLE_READING);
     }
     if (file.grid.rows() != rows || file.grid.cols() != cols) {
         return "the game would not read the new header as " + counts;
