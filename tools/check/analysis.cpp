@@ -4,6 +4,7 @@
 #include "check/analysis.h"
 
 #include "stage/probe.h"
+#include "stage/room.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -158,10 +159,18 @@ std::vector<std::uint8_t> blindCells(const stage::rowTable& grid) {
 
 namespace {
 
-constexpr std::size_t FIT_ROWS = 23;
-constexpr std::size_t FIT_COLS = 79;
-// The ship and the six aliens of the second stage, each on a cell of its own.
-constexpr std::size_t ACTORS = 7;
+// The terminal a maze should fit with the status line under it: the usual
+// 80x24, as wide as the game's console, whose rows wrap at the last column.
+constexpr std::size_t TERMINAL_COLS = stage::VIEW_COLS;
+constexpr std::size_t TERMINAL_ROWS = 24;
+constexpr std::size_t FIT_COLS = TERMINAL_COLS - 1;
+constexpr std::size_t FIT_ROWS = TERMINAL_ROWS - 1;
+// A cell each for the crowd of the second stage: the ship, the first stage's
+// aliens and the one more each new stage brings. A file does not say which
+// stage it is played as, and a maze that only just seats the first stage's
+// crowd is already too small for the next.
+constexpr std::size_t ACTORS = 1 + stage::FIRST_ALIENS + 1;
+static_assert(ACTORS == 7, "the warning names the ship and six aliens");
 // Cut-off parts told of one by one; the rest in one line.
 constexpr std::size_t PARTS_TOLD = 20;
 // The part number the map shows as past 9.
@@ -391,11 +400,11 @@ std::string sizeList(std::vector<std::size_t> sizes) {
     return list;
 }
 
-// The free cells by the parts that can reach each other in steps up, down,
-// left and right, as the ship and the aliens move: each run of free cells is
-// joined to the runs it touches in the row above, and each part is named by
-// its first run in reading order.
-void checkParts(analysis& a, const stage::source& src, const paddedGrid& grid) {
+// Union-find over the runs of free cells, as the ship and the aliens move, in
+// steps up, down, left and right: each run is joined to the runs it touches
+// in the row above. Per run, a run of the same part before it, or itself for
+// the first run of its part; the one joined to always comes first.
+std::vector<std::uint32_t> joinRuns(const paddedGrid& grid) {
     const std::vector<paddedGrid::run>& runs = grid.runs;
     std::vector<std::uint32_t> parent(runs.size());
     for (std::uint32_t i = 0; i < parent.size(); ++i) {
@@ -424,24 +433,62 @@ void checkParts(analysis& a, const stage::source& src, const paddedGrid& grid) {
             }
         }
     }
-    // Each run's first run comes before it, so one pass in order numbers the
-    // parts 1, 2, ... as they begin.
-    std::vector<std::uint32_t> label(runs.size());
+    return parent;
+}
+
+// The parts of the free cells, numbered 1, 2, ... in the order they begin.
+struct partList {
+    // Per run, its part's number.
+    std::vector<std::uint32_t> label;
+    // Per part, from part 1 on: its free cells, and the first of them.
     std::vector<std::size_t> sizes;
     std::vector<std::size_t> firsts;
+};
+
+// Each run's parent comes before it, so one pass in order labels them all.
+partList labelParts(const paddedGrid& grid, const std::vector<std::uint32_t>& parent) {
+    const std::vector<paddedGrid::run>& runs = grid.runs;
+    partList parts;
+    parts.label.resize(runs.size());
     for (std::uint32_t r = 0; r < runs.size(); ++r) {
         if (parent[r] == r) {
-            sizes.push_back(0);
-            firsts.push_back(grid.cell(runs[r].x, runs[r].y));
-            label[r] = static_cast<std::uint32_t>(sizes.size());
+            parts.sizes.push_back(0);
+            parts.firsts.push_back(grid.cell(runs[r].x, runs[r].y));
+            parts.label[r] = static_cast<std::uint32_t>(parts.sizes.size());
         } else {
-            label[r] = label[parent[r]];
+            parts.label[r] = parts.label[parent[r]];
         }
-        sizes[label[r] - 1] += static_cast<std::size_t>(runs[r].end - runs[r].x);
+        parts.sizes[parts.label[r] - 1] += static_cast<std::size_t>(runs[r].end - runs[r].x);
     }
+    return parts;
+}
 
+// The numbers the checker shows, by label: the largest part, the first of them
+// on a tie, is part 1, and the others follow from 2 in the order they begin.
+std::vector<std::uint32_t> renumber(const partList& parts, std::size_t largest) {
+    std::vector<std::uint32_t> shown(parts.sizes.size() + 1);
+    std::uint32_t next = 2;
+    for (std::size_t i = 0; i < parts.sizes.size(); ++i) {
+        shown[i + 1] = i == largest ? 1 : next++;
+    }
+    return shown;
+}
+
+void markParts(analysis& a, const paddedGrid& grid, const partList& parts,
+               const std::vector<std::uint32_t>& shown) {
+    a.part.assign(a.cells.size(), 0);
+    for (std::size_t r = 0; r < grid.runs.size(); ++r) {
+        const paddedGrid::run& run = grid.runs[r];
+        const auto number =
+            static_cast<std::uint8_t>(std::min<std::uint32_t>(shown[parts.label[r]], PAST_NINE));
+        std::fill_n(a.part.begin() + static_cast<std::ptrdiff_t>(grid.cell(run.x, run.y)),
+                    run.end - run.x, number);
+    }
+}
+
+void checkFreeCells(analysis& a, const stage::source& src, const partList& parts) {
     std::size_t freeCells = 0;
-    for (const std::size_t size : sizes) {
+    for (const std::size_t size : parts.sizes) {
         freeCells += size;
     }
     if (freeCells < ACTORS) {
@@ -449,27 +496,13 @@ void checkParts(analysis& a, const stage::source& src, const paddedGrid& grid) {
             "only " + count(freeCells, "free cell") + ": the ship and six aliens need " +
                 std::to_string(ACTORS));
     }
-    if (sizes.empty()) {
-        return;
-    }
-    // The largest part, the first of them on a tie, is part 1; the others follow in reading order.
-    const auto largest =
-        static_cast<std::size_t>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
-    std::vector<std::uint32_t> renumber(sizes.size() + 1);
-    std::uint32_t next = 2;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        renumber[i + 1] = i == largest ? 1 : next++;
-    }
-    a.part.assign(a.cells.size(), 0);
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        const auto shown =
-            static_cast<std::uint8_t>(std::min<std::uint32_t>(renumber[label[r]], PAST_NINE));
-        std::fill_n(a.part.begin() + static_cast<std::ptrdiff_t>(grid.cell(runs[r].x, runs[r].y)),
-                    runs[r].end - runs[r].x, shown);
-    }
-    if (sizes.size() < 2) {
-        return;
-    }
+}
+
+// A warning at the first cell of each part cut off from the largest, up to
+// PARTS_TOLD of them, then one for the rest.
+void tellCutOff(analysis& a, const stage::source& src, const partList& parts, std::size_t largest,
+                const std::vector<std::uint32_t>& shown) {
+    const std::vector<std::size_t>& sizes = parts.sizes;
     const std::string tally = "the free cells fall in " + std::to_string(sizes.size()) +
                               " parts, of " + sizeList(sizes) + " cells";
     std::size_t told = 0;
@@ -477,7 +510,7 @@ void checkParts(analysis& a, const stage::source& src, const paddedGrid& grid) {
         if (i == largest) {
             continue;
         }
-        const std::size_t at = cellAt(src, firsts[i], a.cols);
+        const std::size_t at = cellAt(src, parts.firsts[i], a.cols);
         if (told == PARTS_TOLD) {
             add(a, at, severity::warning,
                 std::to_string(sizes.size() - 1 - told) +
@@ -485,10 +518,25 @@ void checkParts(analysis& a, const stage::source& src, const paddedGrid& grid) {
             break;
         }
         add(a, at, severity::warning,
-            "part " + std::to_string(renumber[i + 1]) + ": " + count(sizes[i], "free cell") +
+            "part " + std::to_string(shown[i + 1]) + ": " + count(sizes[i], "free cell") +
                 " cut off from the " + std::to_string(sizes[largest]) + " of the largest part; " +
                 tally);
         ++told;
+    }
+}
+
+void checkParts(analysis& a, const stage::source& src, const paddedGrid& grid) {
+    const partList parts = labelParts(grid, joinRuns(grid));
+    checkFreeCells(a, src, parts);
+    if (parts.sizes.empty()) {
+        return;
+    }
+    const auto largest = static_cast<std::size_t>(
+        std::max_element(parts.sizes.begin(), parts.sizes.end()) - parts.sizes.begin());
+    const std::vector<std::uint32_t> shown = renumber(parts, largest);
+    markParts(a, grid, parts, shown);
+    if (parts.sizes.size() > 1) {
+        tellCutOff(a, src, parts, largest, shown);
     }
 }
 
@@ -514,11 +562,13 @@ void checkFit(analysis& a, const stage::source& src) {
     if (a.rows <= FIT_ROWS && a.cols <= FIT_COLS) {
         return;
     }
-    const std::size_t width = std::max<std::size_t>(80, a.cols + std::size_t{1});
-    std::string what = "the maze does not fit a 80x24 terminal with its status line: it needs " +
+    const std::size_t width = std::max<std::size_t>(TERMINAL_COLS, a.cols + std::size_t{1});
+    std::string what = "the maze does not fit a " + std::to_string(TERMINAL_COLS) + "x" +
+                       std::to_string(TERMINAL_ROWS) + " terminal with its status line: it needs " +
                        std::to_string(width) + "x" + std::to_string(a.rows + 1);
     if (a.cols > FIT_COLS) {
-        what += ", and the game's console is 80 columns wide, so its rows wrap";
+        what += ", and the game's console is " + std::to_string(stage::VIEW_COLS) +
+                " columns wide, so its rows wrap";
     }
     add(a, a.rows > FIT_ROWS ? src.rowsAt : src.colsAt, severity::warning, what);
 }
