@@ -63,30 +63,25 @@ char nameChar(std::uint16_t stage) {
     return static_cast<char>(static_cast<unsigned char>((stage & 0xFF) + 0x30));
 }
 
-readStatus readBytes(int fd, std::string& bytes) {
-    char chunk[16384];
+bool textReader::fill() {
+    const std::size_t room = FILE_LIMIT + 1 - fetched;
+    if (room == 0) {
+        why = end::tooLarge;
+        return false;
+    }
     for (;;) {
-        const std::size_t room = FILE_LIMIT + 1 - bytes.size();
-        if (room == 0) {
-            return readStatus::tooLarge;
+        const ssize_t n = ::read(fd, block, std::min(sizeof block, room));
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, room));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return readStatus::failed;
+        if (n <= 0) {
+            why = n == 0 ? end::endOfFile : end::failed;
+            return false;
         }
-        if (got == 0) {
-            return readStatus::complete;
-        }
-        const auto n = static_cast<std::size_t>(got);
-        // Nothing after a Ctrl-Z is text, so it can neither fail the load nor make it too large.
-        if (const void* end = std::memchr(chunk, '\x1A', n)) {
-            bytes.append(chunk, static_cast<std::size_t>(static_cast<const char*>(end) - chunk));
-            return readStatus::complete;
-        }
-        bytes.append(chunk, n);
+        at = 0;
+        got = static_cast<std::size_t>(n);
+        fetched += got;
+        return true;
     }
 }
 
@@ -156,57 +151,265 @@ bool hasFreeCell(const rowTable& grid) {
     return false;
 }
 
-// The counts and rows of a text with its carriage returns gone.
-result parse(std::string& text, source* seen) {
-    // Read wider than 16 bits so that a huge count is refused, not wrapped. The
-    // space directives skip what each count's own conversion would. A zero byte
-    // ends the string here as it ends a number in a stream: no count goes past it.
+const char* const TOO_LARGE = "the file is too large: its counts and rows go past 266240 bytes";
+
+result unreadable() {
+    result r;
+    r.what = outcome::unreadable;
+    return r;
+}
+
+// The counts at the start of the text, as the game's stream reads them: wider
+// than 16 bits, so that a huge count is refused, not wrapped. The space
+// directives skip what each count's own conversion would. A zero byte ends
+// the string here as it ends a number in a stream: no count goes past it.
+struct counts {
+    int found = 0;
     long rows = 0;
     long cols = 0;
     int rowsAt = -1;
     int rowsEnd = -1;
     int colsAt = -1;
     int colsEnd = -1;
-    if (std::sscanf(text.c_str(), " %n%li%n %n%li%n", &rowsAt, &rows, &rowsEnd, &colsAt, &cols,
-                    &colsEnd) != 2) {
+};
+
+counts scanCounts(const std::string& text) {
+    counts c;
+    c.found = std::sscanf(text.c_str(), " %n%li%n %n%li%n", &c.rowsAt, &c.rows, &c.rowsEnd,
+                          &c.colsAt, &c.cols, &c.colsEnd);
+    return c;
+}
+
+// Whether more text could change what scanCounts found in `text`: not once
+// the byte its answer rests on is there. That is the byte after the column
+// count, or the one a count failed at, one past its sign if it has one.
+bool settled(const counts& c, const std::string& text) {
+    const auto failedAt = [&text](int at) {
+        const auto i = static_cast<std::size_t>(at);
+        if (at < 0 || i >= text.size()) {
+            return text.size();
+        }
+        return i + (text[i] == '+' || text[i] == '-');
+    };
+    const std::size_t last = c.found == 2   ? static_cast<std::size_t>(c.colsEnd)
+                             : c.found == 1 ? failedAt(c.colsAt)
+                                            : failedAt(c.rowsAt);
+    return last < text.size();
+}
+
+bool isSpace(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Takes text into `head` until the counts are settled or the text ends. They
+// are looked for at the end of each word, at a zero byte and where a block
+// ends; what was taken past the byte that settled them is the rows' start.
+counts readCounts(textReader& in, std::string& head) {
+    for (;;) {
+        const int c = in.get();
+        if (c < 0) {
+            return scanCounts(head);
+        }
+        head.push_back(static_cast<char>(c));
+        const bool wordEnds = (isSpace(c) || c == 0) && head.size() > 1 &&
+                              !isSpace(static_cast<unsigned char>(head[head.size() - 2]));
+        if (wordEnds || in.drained()) {
+            const counts found = scanCounts(head);
+            if (settled(found, head)) {
+                return found;
+            }
+        }
+    }
+}
+
+// Counts the lines fed to it as lineTally tells them.
+class lineCounter {
+  public:
+    void add(int c) {
+        if (c == '\n') {
+            endLine();
+        } else {
+            ++length;
+        }
+    }
+    lineTally finish() {
+        if (length > 0) {
+            endLine();
+        }
+        return tally;
+    }
+    lineTally tally;
+
+  private:
+    void endLine() {
+        ++seen;
+        if (length > 0) {
+            tally.lines = seen;
+            tally.longest = std::max(tally.longest, length);
+        }
+        length = 0;
+    }
+    std::size_t seen = 0;
+    std::size_t length = 0;
+};
+
+// The text after the counts: what the header took beyond them first, then
+// the file. With `kept`, the bytes taken from the file are added to it.
+class gridText {
+  public:
+    gridText(textReader& in, const std::string& head, std::size_t at, std::string* kept)
+        : in(in), head(head), at(at), kept(kept) {}
+    int next() {
+        if (at < head.size()) {
+            return static_cast<unsigned char>(head[at++]);
+        }
+        const int c = in.get();
+        if (c >= 0) {
+            ++at;
+            if (kept != nullptr) {
+                kept->push_back(static_cast<char>(c));
+            }
+        }
+        return c;
+    }
+    // The offset in the text of the next byte.
+    std::size_t offset() const { return at; }
+
+  private:
+    textReader& in;
+    const std::string& head;
+    std::size_t at;
+    std::string* kept;
+};
+
+// Reads the rows as fgets with the limit cols + 2 would: up to and with a
+// line feed, at most cols + 1 bytes, nothing at all once the text has ended.
+// Whether the text ran out before the last row was whole.
+bool readRows(gridText& text, rowTable& grid, source* seen) {
+    const std::size_t room = grid.cols() + std::size_t{1};
+    for (std::uint16_t y = 0; y < grid.rows(); ++y) {
+        char* row = grid.scr()[y];
+        const std::size_t start = text.offset();
+        for (std::size_t n = 0; n < room;) {
+            const int c = text.next();
+            if (c < 0) {
+                return true;
+            }
+            if (n == 0 && seen != nullptr) {
+                seen->rowAt.push_back(start);
+            }
+            row[n++] = static_cast<char>(c);
+            if (c == '\n') {
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+// After the game's part of the file, the rest of the text, for seen->following.
+void countFollowing(textReader& in, source& seen) {
+    // The file's bytes beyond the game's part are counted, never kept.
+    in.keep(nullptr);
+    lineCounter lines;
+    bool inLastRow = seen.gridEnd > seen.gridAt && seen.text[seen.gridEnd - 1] != '\n';
+    const auto add = [&](int c) {
+        inLastRow = inLastRow && c != '\n';
+        lines.tally.restOfLine += inLastRow;
+        lines.add(c);
+    };
+    for (std::size_t i = seen.gridAt; i < seen.gridEnd; ++i) {
+        lines.add(static_cast<unsigned char>(seen.text[i]));
+    }
+    for (std::size_t i = seen.gridEnd; i < seen.text.size(); ++i) {
+        add(static_cast<unsigned char>(seen.text[i]));
+    }
+    for (int c; (c = in.get()) >= 0;) {
+        add(c);
+    }
+    seen.following = lines.finish();
+    seen.following.whole =
+        in.ended() == textReader::end::endOfFile || in.ended() == textReader::end::ctrlZ;
+}
+
+// Cuts text, and raw with it, back to where the game stopped reading.
+void keepGamesPart(source& seen) {
+    std::size_t rawEnd = 0;
+    for (std::size_t n = 0; n < seen.gridEnd; ++rawEnd) {
+        n += seen.raw[rawEnd] != '\r';
+    }
+    seen.text.resize(seen.gridEnd);
+    seen.raw.resize(rawEnd);
+}
+
+void noteCounts(source& seen, const counts& c, std::size_t gridAt) {
+    seen.counts = true;
+    seen.rowsAt = static_cast<std::size_t>(c.rowsAt);
+    seen.rowsEnd = static_cast<std::size_t>(c.rowsEnd);
+    seen.colsAt = static_cast<std::size_t>(c.colsAt);
+    seen.colsEnd = static_cast<std::size_t>(c.colsEnd);
+    seen.gridAt = gridAt;
+    seen.gridEnd = gridAt;
+}
+
+// Tells where the game's reading ended, then counts the lines that follow.
+void finishSeen(textReader& in, source* seen, std::size_t gridEnd, bool ranOut) {
+    if (seen == nullptr) {
+        return;
+    }
+    seen->gridEnd = gridEnd;
+    seen->ctrlZ = ranOut && in.ended() == textReader::end::ctrlZ;
+    countFollowing(in, *seen);
+    keepGamesPart(*seen);
+}
+
+// The text ran out where the game needed more: only the end of the file or a
+// Ctrl-Z is an end it takes; the limit and a failed read are faults.
+bool takeEnd(const textReader& in, result& r) {
+    switch (in.ended()) {
+    case textReader::end::tooLarge:
+        r = refusal(TOO_LARGE);
+        return false;
+    case textReader::end::failed:
+        r = unreadable();
+        return false;
+    default:
+        return true;
+    }
+}
+
+result readText(int fd, source* seen) {
+    textReader in(fd, seen != nullptr ? &seen->raw : nullptr);
+    std::string head;
+    const counts found = readCounts(in, head);
+    result r;
+    if (!settled(found, head) && !takeEnd(in, r)) {
+        return r;
+    }
+    if (seen != nullptr) {
+        seen->text = head;
+        seen->ctrlZ = in.ended() == textReader::end::ctrlZ;
+    }
+    if (found.found != 2) {
         return refusal("the file does not begin with the row and column counts");
     }
-    if (const char* fault = sizeFault(rows, cols)) {
+    // The one character after the column count is skipped, whatever it is.
+    const std::size_t gridAt = std::min(head.size(), static_cast<std::size_t>(found.colsEnd) + 1);
+    if (seen != nullptr) {
+        noteCounts(*seen, found, gridAt);
+    }
+    if (const char* fault = sizeFault(found.rows, found.cols)) {
+        finishSeen(in, seen, gridAt, false);
         return refusal(fault);
     }
-    const auto width = static_cast<std::uint16_t>(cols);
-    // The one character after the column count is skipped, whatever it is.
-    const std::size_t gridAt = std::min(text.size(), static_cast<std::size_t>(colsEnd) + 1);
-    result r;
-    r.grid = rowTable(static_cast<std::uint16_t>(rows), width);
-    if (seen != nullptr) {
-        seen->rowsAt = static_cast<std::size_t>(rowsAt);
-        seen->rowsEnd = static_cast<std::size_t>(rowsEnd);
-        seen->colsAt = static_cast<std::size_t>(colsAt);
-        seen->colsEnd = static_cast<std::size_t>(colsEnd);
-        seen->gridAt = gridAt;
-        seen->rowAt.clear();
+    r.grid =
+        rowTable(static_cast<std::uint16_t>(found.rows), static_cast<std::uint16_t>(found.cols));
+    gridText text(in, head, gridAt, seen != nullptr ? &seen->text : nullptr);
+    const bool ranOut = readRows(text, r.grid, seen);
+    if (ranOut && !takeEnd(in, r)) {
+        return r;
     }
-    // As fgets with the limit cols + 2: up to and with a line feed, at most
-    // cols + 1 characters, nothing at all once the text has ended.
-    std::size_t at = gridAt;
-    for (std::uint16_t y = 0; y < r.grid.rows() && at < text.size(); ++y) {
-        const std::size_t room = std::min<std::size_t>(width + std::size_t{1}, text.size() - at);
-        const void* lineFeed = std::memchr(text.data() + at, '\n', room);
-        const std::size_t take = lineFeed == nullptr
-                                     ? room
-                                     : static_cast<std::size_t>(static_cast<const char*>(lineFeed) -
-                                                                (text.data() + at)) +
-                                           1;
-        std::memcpy(r.grid.scr()[y], text.data() + at, take);
-        if (seen != nullptr) {
-            seen->rowAt.push_back(at);
-        }
-        at += take;
-    }
-    if (seen != nullptr) {
-        seen->gridEnd = at;
-    }
+    finishSeen(in, seen, text.offset(), ranOut);
     if (!hasFreeCell(r.grid)) {
         return refusal("no free cell in the maze");
     }
@@ -227,29 +430,7 @@ result readOpen(int fd, source* seen) {
     if (flags >= 0) {
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
-    std::string bytes;
-    bytes.reserve(std::min(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)), FILE_LIMIT) +
-                  1);
-    switch (readBytes(fd, bytes)) {
-    case readStatus::failed: {
-        result r;
-        r.what = outcome::unreadable;
-        return r;
-    }
-    case readStatus::tooLarge:
-        return refusal("the file is too large: a stage file has at most 266240 bytes");
-    case readStatus::complete:
-        break;
-    }
-    if (seen != nullptr) {
-        seen->raw = bytes;
-    }
-    std::erase(bytes, '\r');
-    result r = parse(bytes, seen);
-    if (seen != nullptr) {
-        seen->text = std::move(bytes);
-    }
-    return r;
+    return readText(fd, seen);
 }
 
 } // namespace

@@ -18,8 +18,9 @@ namespace {
 
 // Allocations to let through before one fails; negative: fail none.
 long allowed = -1;
-// Allocations seen while counting.
+// Allocations seen while counting, and the bytes they asked for.
 long seen = 0;
+std::size_t bytesAsked = 0;
 
 void* allocate(std::size_t size) {
     if (allowed == 0) {
@@ -30,6 +31,7 @@ void* allocate(std::size_t size) {
         --allowed;
     }
     ++seen;
+    bytesAsked += size;
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;
     }
@@ -119,6 +121,50 @@ TEST_F(loadWithoutMemory, TheGameRefusesTheStage) {
         EXPECT_EQ(dev.screen(),
                   std::vector<std::string>{std::string("stage_1.txt: ") + memoryFault});
         console::useDevice(nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What follows the rows is never read, so it costs nothing, however long: a
+// read of the maze alone and of the maze with a tail of notes ask for the
+// same memory, byte for byte, for the game and for the checker.
+TEST(stageTail, CostsNoMemory) {
+    const support::scratchFolder scratch{"tail"};
+    const std::string maze = "4 6\n######\n#    #\n#    #\n######\n";
+    std::string notes;
+    while (notes.size() < 300 * 1024) {
+        notes += "Notes: the aliens come from the left; keep to the walls.\n";
+    }
+    struct cost {
+        long allocations;
+        std::size_t bytes;
+    };
+    const auto costOf = [](bool where) {
+        stage::source src;
+        seen = 0;
+        bytesAsked = 0;
+        const stage::result file = stage::read("stage_1.txt", where ? &src : nullptr);
+        const cost c{seen, bytesAsked};
+        EXPECT_EQ(file.what, stage::outcome::loaded);
+        return c;
+    };
+    for (const bool where : {false, true}) {
+        SCOPED_TRACE(where ? "telling where" : "as the game reads");
+        support::writeFile("stage_1.txt", maze);
+        const cost alone = costOf(where);
+        for (const std::size_t copies : {1, 10}) {
+            std::string tail;
+            for (std::size_t i = 0; i < copies; ++i) {
+                tail += notes;
+            }
+            support::writeFile("stage_1.txt", maze + tail);
+            const cost withTail = costOf(where);
+            EXPECT_EQ(withTail.allocations, alone.allocations) << copies;
+            EXPECT_EQ(withTail.bytes, alone.bytes) << copies;
+        }
     }
 }
 

@@ -29,7 +29,7 @@ std::string rows(int n, const std::string& row) {
 
 std::vector<fixture> fixtures() {
     const std::string f = "stage_1.txt:";
-    const std::string tooLarge = "the file is too large: a stage file has at most 266240 bytes";
+    const std::string tooLarge = "the file is too large: its counts and rows go past 266240 bytes";
     return {
         {"a clean room", "5 6\n" + room, {}, 0},
         {"header with a row too many",
@@ -54,6 +54,12 @@ std::vector<fixture> fixtures() {
          "5 6\n######\n#    #\n#    #\n#    #\n#######\n",
          {f + "1:3: warning: the header says 6 columns, but the longest row has 7",
           f + "6:7: warning: row 5 is 7 columns wide, more than the 6 of the header: the game "
+              "plays the first 6 and never reads the rest"},
+         2},
+        {"last row much too long",
+         "5 6\n######\n#    #\n#    #\n#    #\n#########\n",
+         {f + "1:3: warning: the header says 6 columns, but the longest row has 9",
+          f + "6:7: warning: row 5 is 9 columns wide, more than the 6 of the header: the game "
               "plays the first 6 and never reads the rest"},
          2},
         {"a row one too long: its line end is a row of wall, which cuts the room",
@@ -172,8 +178,12 @@ std::vector<fixture> fixtures() {
          {f + " the maze is too large: rows x (columns + 2) must be at most 262144"},
          1},
         {"no free cell", "2 3\n###\n###\n", {f + " no free cell in the maze"}, 1},
-        {"a byte too many",
-         "1 1\n \n" + std::string(stage::FILE_LIMIT - 5, '\n'),
+        {"a byte too many in the row",
+         "1 1\n " + std::string(stage::FILE_LIMIT - 5, '\r') + "\n",
+         {f + " " + tooLarge},
+         1},
+        {"more blank lines before the counts than the limit",
+         std::string(stage::FILE_LIMIT + 1, '\n') + "1 1\n \n",
          {f + " " + tooLarge},
          1},
     };
@@ -202,15 +212,18 @@ TEST_F(checkerFixtures, FilesTheGameCannotReadOrFind) {
 }
 
 TEST_F(checkerFixtures, TheFileAtTheSizeLimitIsRead) {
-    const std::string maze = "5 6\n" + room;
-    // The largest file: its last byte is the last one read.
-    write("stage_1.txt", maze + std::string(stage::FILE_LIMIT - maze.size(), '\n'));
+    // The last row's line feed, after carriage returns, which are bytes of the file too.
+    const std::string maze = "5 6\n" + room.substr(0, room.size() - 1);
+    const auto padded = [&](std::size_t size, const std::string& end) {
+        return maze + std::string(size - maze.size() - 1, '\r') + end;
+    };
+    // The largest: the row's last byte is the last one the limit lets in.
+    write("stage_1.txt", padded(stage::FILE_LIMIT, "\n"));
     EXPECT_EQ(runChecker({"stage_1.txt"}).status, 0);
-    // Past the limit, but ended by a Ctrl-Z before it.
-    write("stage_1.txt", maze + "\x1A" + std::string(stage::FILE_LIMIT, '#'));
+    // Past the limit, but ended by a Ctrl-Z there.
+    write("stage_1.txt", padded(stage::FILE_LIMIT + 1, "\x1A") + std::string(1000, '#'));
     EXPECT_EQ(runChecker({"stage_1.txt"}).status, 0);
-    // Carriage returns are bytes of the file too.
-    write("stage_1.txt", maze + std::string(stage::FILE_LIMIT + 1 - maze.size(), '\r'));
+    write("stage_1.txt", padded(stage::FILE_LIMIT + 1, "\n"));
     EXPECT_EQ(runChecker({"stage_1.txt"}).status, 1);
 }
 

@@ -187,25 +187,14 @@ struct span {
     std::size_t length;
 };
 
-// The line of the text from `at` on, without its line feed.
-span lineAt(const std::string& text, std::size_t at) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    return {at, end - at};
-}
-
-// The lines after the header as the author wrote them and the longest;
-// blank lines at the end are no rows anyone meant.
-void countLines(analysis& a, const stage::source& src) {
-    std::size_t n = 0;
-    for (std::size_t at = src.gridAt; at < src.text.size();) {
-        const span line = lineAt(src.text, at);
-        ++n;
-        if (line.length > 0) {
-            a.lines = n;
-            a.longest = std::max(a.longest, line.length);
-        }
-        at += line.length + 1;
+// The line of the text from `at` on, without its line feed: on into what
+// the game does not read, for the line its last row stands in.
+span lineAt(const stage::source& src, std::size_t at) {
+    const std::size_t end = src.text.find('\n', at);
+    if (end == std::string::npos) {
+        return {at, src.text.size() - at + src.following.restOfLine};
     }
+    return {at, end - at};
 }
 
 void add(analysis& a, std::size_t at, severity kind, std::string text) {
@@ -213,16 +202,24 @@ void add(analysis& a, std::size_t at, severity kind, std::string text) {
     a.warnings += kind == severity::warning;
 }
 
+// Past FILE_LIMIT the lines are not counted, and the counts are only the
+// least there are: a header below them is wrong all the same, one that
+// matches them may be right, for the game never reads that far.
 void checkHeader(analysis& a, const stage::source& src) {
-    if (a.lines != a.rows) {
+    const bool whole = src.following.whole;
+    if (whole ? a.lines != a.rows : a.lines > a.rows) {
+        a.headerWrong = true;
         add(a, src.rowsAt, severity::warning,
             "the header says " + count(a.rows, "row") + ", but " + std::to_string(a.lines) +
-                (a.lines == 1 ? " follows" : " follow"));
+                (whole ? (a.lines == 1 ? " follows" : " follow")
+                       : " and more follow, on past the " + std::to_string(stage::FILE_LIMIT) +
+                             " bytes a stage file's counts and rows may take"));
     }
-    if (a.longest != a.cols) {
+    if (whole ? a.longest != a.cols : a.longest > a.cols) {
+        a.headerWrong = true;
         add(a, src.colsAt, severity::warning,
             "the header says " + count(a.cols, "column") + ", but the longest row has " +
-                std::to_string(a.longest));
+                std::to_string(a.longest) + (whole ? "" : " or more"));
     }
 }
 
@@ -233,7 +230,7 @@ void checkRowLengths(analysis& a, const stage::source& src) {
     const std::size_t cols = a.cols;
     std::size_t at = src.gridAt;
     for (std::size_t i = 0; i < a.lines && read(at); ++i) {
-        const span line = lineAt(src.text, at);
+        const span line = lineAt(src, at);
         at += line.length + 1;
         const std::string row = "row " + std::to_string(i + 1);
         if (line.length > cols) {
@@ -579,7 +576,8 @@ analysis analyse(const stage::source& src, const stage::rowTable& grid) {
     analysis a;
     a.rows = grid.rows();
     a.cols = grid.cols();
-    countLines(a, src);
+    a.lines = src.following.lines;
+    a.longest = src.following.longest;
     markCells(a, src, grid);
     checkHeader(a, src);
     checkFit(a, src);

@@ -56,6 +56,8 @@ struct analysis {
     // The rows that follow the header as the author wrote them, and the longest.
     std::size_t lines = 0;
     std::size_t longest = 0;
+    // Whether the header's counts are not those of the rows that follow.
+    bool headerWrong = false;
     std::vector<diagnostic> diagnostics;
     // Per cell, row by row.
     std::vector<cellKind> cells;

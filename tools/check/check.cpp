@@ -110,8 +110,12 @@ int checkPath(const std::string& path, const options& opts, std::ostream& out,
     case stage::outcome::loaded: {
         const analysis a = analyse(src, file.grid);
         bool notRewritten = false;
-        if (opts.fixHeader && (a.lines != a.rows || a.longest != a.cols)) {
-            const std::string why = rewriteHeader(path, src, a.lines, a.longest);
+        if (opts.fixHeader && (!src.following.whole || a.lines != a.rows || a.longest != a.cols)) {
+            const std::string why = src.following.whole
+                                        ? rewriteHeader(path, src, a.lines, a.longest)
+                                        : "its lines go on past the " +
+                                              std::to_string(stage::FILE_LIMIT) +
+                                              " bytes a stage file's counts and rows may take";
             if (why.empty()) {
                 out << path << ": header set to " << counts(a.lines, a.longest) << '\n';
                 options again = opts;
