@@ -116,6 +116,7 @@ result openFault(int err) {
     result r;
     r.what = err == ENOENT || err == ENOTDIR ? outcome::missing : outcome::refused;
     r.fault = err == ELOOP ? "it is a loop of symbolic links" : std::strerror(err);
+    r.shortage = err == EMFILE || err == ENFILE || err == ENOMEM;
     return r;
 }
 
@@ -344,6 +345,8 @@ void keepGamesPart(source& seen) {
 
 void noteCounts(source& seen, const counts& c, std::size_t gridAt) {
     seen.counts = true;
+    seen.rows = c.rows;
+    seen.cols = c.cols;
     seen.rowsAt = static_cast<std::size_t>(c.rowsAt);
     seen.rowsEnd = static_cast<std::size_t>(c.rowsEnd);
     seen.colsAt = static_cast<std::size_t>(c.colsAt);
@@ -425,6 +428,9 @@ result readOpen(int fd, source* seen) {
     if (const char* fault = kindFault(st.st_mode)) {
         return refusal(fault);
     }
+    if (seen != nullptr) {
+        seen->opened = st;
+    }
     // Opened without waiting, in case it was something else then; it reads as any file now.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) {
@@ -455,7 +461,9 @@ result read(const char* name, source* seen) {
         const descriptor file(fd);
         return readOpen(file.get(), seen);
     } catch (const std::bad_alloc&) {
-        return refusal("there is not enough memory to load it");
+        result r = refusal("there is not enough memory to load it");
+        r.shortage = true;
+        return r;
     }
 }
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace stage {
 
 // Cells are addressed by signed 16-bit coordinates, and random placement
@@ -167,8 +169,10 @@ struct source {
     std::string raw;
     // The same without carriage returns: what the counts and rows are read from.
     std::string text;
-    // Whether the text begins with the two counts.
+    // Whether the text begins with the two counts, and what they say.
     bool counts = false;
+    long rows = 0;
+    long cols = 0;
     // Offsets in text of the two counts and of the byte after each.
     std::size_t rowsAt = 0;
     std::size_t rowsEnd = 0;
@@ -185,12 +189,17 @@ struct source {
     bool ctrlZ = false;
     // From gridAt on, once the counts are read.
     lineTally following;
+    // The file as it was when it was opened.
+    struct stat opened {};
 };
 
 struct result {
     outcome what = outcome::missing;
     // For a refusal: what follows "<name>: " in its message. Static text.
     const char* fault = nullptr;
+    // The refusal is the reader's own: it ran short of memory or of
+    // descriptors, which says nothing of the file.
+    bool shortage = false;
     rowTable grid;
 };
 
