@@ -118,8 +118,19 @@ void checkAgreement(const std::string& file, bool rewrite) {
                                         ? "stage_1.txt: " + shown[0]
                                     : shown.size() == 1 ? shown[0]
                                                         : "";
-        if (gameStatus != 1 || status != 1 || said != std::vector<std::string>{message}) {
+        if (gameStatus != 1 || status != 1 || said.empty() || said[0] != message) {
             fault("the game and the checker refuse the file differently");
+        }
+        // After the game's line, only notes on what in the file made it so.
+        for (std::size_t i = 1; i < said.size(); ++i) {
+            unsigned line = 0;
+            unsigned column = 0;
+            int used = 0;
+            if (std::sscanf(said[i].c_str(), "stage_1.txt:%u:%u: note: %n", &line, &column,
+                            &used) != 2 ||
+                used == 0) {
+                fault("a refusal told with more than notes");
+            }
         }
         return;
     }

@@ -4,6 +4,7 @@
 // walls exactly where the game's wall test has them.
 #include "check_fixture.h"
 
+#include <cstdio>
 #include <random>
 
 namespace checkTests {
@@ -68,6 +69,16 @@ std::string twisted(std::mt19937& random, std::string file) {
 
 class checkerAndGame : public scratchTest {
   protected:
+    // "stage_1.txt:<line>:<column>: note: ..."
+    static bool isNote(const std::string& line) {
+        unsigned lineNumber = 0;
+        unsigned column = 0;
+        int used = 0;
+        return std::sscanf(line.c_str(), "stage_1.txt:%u:%u: note: %n", &lineNumber, &column,
+                           &used) == 2 &&
+               used > 0;
+    }
+
     // The checker's map of a file the game plays, as wall and free.
     static std::vector<std::string> mapWalls(const std::vector<std::string>& said,
                                              std::size_t rows) {
@@ -100,7 +111,12 @@ class checkerAndGame : public scratchTest {
         const std::string said = game.screen[0] == "Trouble reading file"
                                      ? "stage_1.txt: " + game.screen[0]
                                      : game.screen[0];
-        EXPECT_EQ(checker.out, std::vector<std::string>{said});
+        // The game's line, then what in the file made it so, as notes.
+        ASSERT_FALSE(checker.out.empty());
+        EXPECT_EQ(checker.out[0], said);
+        for (std::size_t i = 1; i < checker.out.size(); ++i) {
+            EXPECT_TRUE(isNote(checker.out[i])) << checker.out[i];
+        }
     }
 };
 

@@ -167,6 +167,39 @@ std::vector<fixture> fixtures() {
          "5 6\r\n######\r\n#\r\t   #\r\n#    #\r\n#    #\r\n######\r\n",
          {f + "3:3: warning: a tab (byte 0x09) in the maze: the game takes it as wall"},
          2},
+        {"a Ctrl-Z in a row",
+         "5 6\n######\n#    #\n#    #\n#  \x1A #\n######\n",
+         {f + "1:1: warning: the header says 5 rows, but 4 follow before a Ctrl-Z",
+          f + "5:4: warning: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing "
+              "after it, and fills the last 3 cells of row 4 and row 5 with wall"},
+         2},
+        {"a Ctrl-Z where a row begins",
+         "5 6\n######\n#    #\n#    #\n#    #\n\x1A######\n",
+         {f + "1:1: warning: the header says 5 rows, but 4 follow before a Ctrl-Z",
+          f + "6:1: warning: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing "
+              "after it, and fills row 5 with wall"},
+         2},
+        {"a Ctrl-Z just after the last row's cells",
+         "5 6\n" + room.substr(0, room.size() - 1) + "\x1A and more\n",
+         {},
+         0},
+        {"counts too small for a free cell",
+         "2 6\n######\n######\n#    #\n######\n",
+         {f + " no free cell in the maze", f + "1:1: note: the header says 2 rows, but 4 follow"},
+         1},
+        {"counts too large for the game",
+         "30000 32767\n" + room,
+         {f + " the maze is too large: rows x (columns + 2) must be at most 262144",
+          f + "1:1: note: the header says 30000 rows, but 5 follow",
+          f + "1:7: note: the header says 32767 columns, but the longest row has 6"},
+         1},
+        {"a Ctrl-Z before any free cell",
+         "3 6\n######\n#\x1A   #\n######\n",
+         {f + " no free cell in the maze",
+          f + "1:1: note: the header says 3 rows, but 2 follow before a Ctrl-Z",
+          f + "3:2: note: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing after "
+              "it"},
+         1},
         {"no counts", "rows\n", {f + " the file does not begin with the row and column counts"}, 1},
         {"no rows", "0 5\n", {f + " the maze has no rows or no columns"}, 1},
         {"too wide",
@@ -225,6 +258,40 @@ TEST_F(checkerFixtures, TheFileAtTheSizeLimitIsRead) {
     EXPECT_EQ(runChecker({"stage_1.txt"}).status, 0);
     write("stage_1.txt", padded(stage::FILE_LIMIT + 1, "\n"));
     EXPECT_EQ(runChecker({"stage_1.txt"}).status, 1);
+}
+
+// A file name is shown with every byte a terminal could act on escaped,
+// wherever it is shown.
+TEST_F(checkerFixtures, NamesAreShownEscaped) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"a\x1b]2;owned\x07.txt", "a\\x1B]2;owned\\x07.txt"},
+        {"red\x1b[31m.txt", "red\\x1B[31m.txt"},
+        {"new\nline.txt", "new\\x0Aline.txt"},
+        {"del\x7f.txt", "del\\x7F.txt"},
+        {"lone\x9b.txt", "lone\\x9B.txt"},
+        {"c1\xc2\x9b.txt", "c1\\xC2\\x9B.txt"},
+        {"turned\xe2\x80\xae.txt", "turned\\xE2\\x80\\xAE.txt"},
+        {"back\\slash.txt", "back\\\\slash.txt"},
+        {"caf\xc3\xa9.txt", "caf\xc3\xa9.txt"},
+    };
+    for (const auto& [name, shown] : names) {
+        SCOPED_TRACE(shown);
+        write(name, "6 6\n" + room);
+        const checked got = runChecker({"--map", name, name + ".gone"});
+        ASSERT_GE(got.out.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(got.out.begin(), got.out.begin() + 2),
+                  (std::vector<std::string>{
+                      shown + ":1:1: warning: the header says 6 rows, but 5 follow",
+                      "map of " + shown +
+                          ": # wall, space free, 2-9 cut off from the largest part (+ past 9), * "
+                          "blind alley, ? odd byte, ~ wall the game fills in"}));
+        EXPECT_EQ(got.out.back(), shown + ".gone: no such file (to the game, the end of the "
+                                          "stages)");
+        const checked wrong = runChecker({"--" + name});
+        ASSERT_FALSE(wrong.err.empty());
+        EXPECT_EQ(wrong.err[0], "quorvex-check: unknown option --" + shown);
+        fs::remove(name);
+    }
 }
 
 TEST_F(checkerFixtures, WorstStatusWins) {

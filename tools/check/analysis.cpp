@@ -178,7 +178,7 @@ constexpr std::uint32_t PAST_NINE = 10;
 // Sizes listed in each of those lines.
 constexpr std::size_t SIZES_LISTED = 10;
 
-std::string count(std::size_t n, const char* word) {
+std::string count(long long n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
@@ -202,25 +202,63 @@ void add(analysis& a, std::size_t at, severity kind, std::string text) {
     a.warnings += kind == severity::warning;
 }
 
+// The header's counts, `rows` and `cols`, against the lines that follow.
 // Past FILE_LIMIT the lines are not counted, and the counts are only the
 // least there are: a header below them is wrong all the same, one that
 // matches them may be right, for the game never reads that far.
-void checkHeader(analysis& a, const stage::source& src) {
+void checkHeader(analysis& a, const stage::source& src, long rows, long cols, severity kind) {
     const bool whole = src.following.whole;
-    if (whole ? a.lines != a.rows : a.lines > a.rows) {
+    const auto lines = static_cast<long long>(a.lines);
+    const auto longest = static_cast<long long>(a.longest);
+    if (whole ? lines != rows : lines > rows) {
         a.headerWrong = true;
-        add(a, src.rowsAt, severity::warning,
-            "the header says " + count(a.rows, "row") + ", but " + std::to_string(a.lines) +
-                (whole ? (a.lines == 1 ? " follows" : " follow")
-                       : " and more follow, on past the " + std::to_string(stage::FILE_LIMIT) +
-                             " bytes a stage file's counts and rows may take"));
+        add(a, src.rowsAt, kind,
+            "the header says " + count(rows, "row") + ", but " + std::to_string(a.lines) +
+                (!whole ? " and more follow, on past the " + std::to_string(stage::FILE_LIMIT) +
+                              " bytes a stage file's counts and rows may take"
+                 : lines == 1 ? " follows"
+                              : " follow") +
+                (src.ctrlZ ? " before a Ctrl-Z" : ""));
     }
-    if (whole ? a.longest != a.cols : a.longest > a.cols) {
+    if (whole ? longest != cols : longest > cols) {
         a.headerWrong = true;
-        add(a, src.colsAt, severity::warning,
-            "the header says " + count(a.cols, "column") + ", but the longest row has " +
+        add(a, src.colsAt, kind,
+            "the header says " + count(cols, "column") + ", but the longest row has " +
                 std::to_string(a.longest) + (whole ? "" : " or more"));
     }
+}
+
+// Rows from `first` to `last`, counted from 1.
+std::string rowRange(std::size_t first, std::size_t last) {
+    return first == last ? "row " + std::to_string(first)
+                         : "rows " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// A Ctrl-Z the game met before its rows were whole: what it does not get.
+void checkCtrlZ(analysis& a, const stage::source& src, severity kind) {
+    if (!src.ctrlZ) {
+        return;
+    }
+    const std::size_t at = src.text.size();
+    const std::size_t supplied = src.rowAt.size();
+    std::string lost;
+    if (at > src.gridAt && src.text[at - 1] != '\n' && supplied > 0) {
+        const std::size_t length = at - src.rowAt.back();
+        a.ctrlZRow = supplied;
+        if (length < a.cols) {
+            lost = "the last " + count(a.cols - length, "cell") + " of " +
+                   rowRange(supplied, supplied);
+        }
+    }
+    if (supplied < a.rows) {
+        lost += (lost.empty() ? "" : " and ") + rowRange(supplied + 1, a.rows);
+    }
+    if (kind == severity::warning && lost.empty()) {
+        return;
+    }
+    add(a, at, kind,
+        "a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing after it" +
+            (lost.empty() ? "" : ", and fills " + lost + " with wall"));
 }
 
 void checkRowLengths(analysis& a, const stage::source& src) {
@@ -232,6 +270,10 @@ void checkRowLengths(analysis& a, const stage::source& src) {
     for (std::size_t i = 0; i < a.lines && read(at); ++i) {
         const span line = lineAt(src, at);
         at += line.length + 1;
+        // A row a Ctrl-Z cuts short is told of at the Ctrl-Z.
+        if (src.ctrlZ && line.at + line.length == src.text.size() && line.length < cols) {
+            continue;
+        }
         const std::string row = "row " + std::to_string(i + 1);
         if (line.length > cols) {
             std::string what = row + " is " + count(line.length, "column") +
@@ -286,6 +328,24 @@ std::size_t utf8Length(const std::string& text, std::size_t at, std::size_t end)
     return 0;
 }
 
+// The code point of the UTF-8 character of `length` bytes at text[at].
+std::uint32_t codePoint(const std::string& text, std::size_t at, std::size_t length) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    std::uint32_t code = b & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (std::size_t i = 1; i < length; ++i) {
+        code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    }
+    return code;
+}
+
+// Characters a terminal does not just show: the C1 controls, which some
+// terminals act on, and those that reorder or hide the text around them.
+bool hidesText(std::uint32_t code) {
+    return code < 0xA0 || code == 0x061C || (code >= 0x200B && code <= 0x200F) ||
+           (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x2069) ||
+           code == 0xFEFF;
+}
+
 std::string hex(unsigned char b) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "0x%02X", b);
@@ -296,15 +356,13 @@ std::string hex(unsigned char b) {
 std::string describe(const std::string& text, std::size_t at, std::size_t length) {
     const auto b = static_cast<unsigned char>(text[at]);
     if (length > 1) {
-        std::uint32_t code = b & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
         std::string bytes = hex(b);
         for (std::size_t i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(text[at + i]);
-            code = (code << 6) | (next & 0x3F);
-            bytes += " " + hex(next);
+            bytes += " " + hex(static_cast<unsigned char>(text[at + i]));
         }
         char name[16];
-        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+        std::snprintf(name, sizeof name, "U+%04X",
+                      static_cast<unsigned>(codePoint(text, at, length)));
         return "the UTF-8 character " + std::string(name) + " (bytes " + bytes + ")";
     }
     if (b == '\t') {
@@ -572,6 +630,42 @@ void checkFit(analysis& a, const stage::source& src) {
 
 } // namespace
 
+std::string printable(const std::string& bytes) {
+    std::string shown;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = utf8Length(bytes, i, bytes.size());
+        if (b >= 0x20 && b < 0x7F) {
+            shown += b == '\\' ? "\\\\" : std::string(1, static_cast<char>(b));
+            ++i;
+        } else if (length > 1 && !hidesText(codePoint(bytes, i, length))) {
+            shown.append(bytes, i, length);
+            i += length;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+            shown += escaped;
+            ++i;
+        }
+    }
+    return shown;
+}
+
+analysis analyseRefused(const stage::source& src) {
+    analysis a;
+    if (!src.counts) {
+        return a;
+    }
+    a.lines = src.following.lines;
+    a.longest = src.following.longest;
+    // With no rows after it, there is nothing the header could be set to.
+    if (a.lines > 0) {
+        checkHeader(a, src, src.rows, src.cols, severity::note);
+    }
+    checkCtrlZ(a, src, severity::note);
+    return a;
+}
+
 analysis analyse(const stage::source& src, const stage::rowTable& grid) {
     analysis a;
     a.rows = grid.rows();
@@ -579,7 +673,8 @@ analysis analyse(const stage::source& src, const stage::rowTable& grid) {
     a.lines = src.following.lines;
     a.longest = src.following.longest;
     markCells(a, src, grid);
-    checkHeader(a, src);
+    checkHeader(a, src, a.rows, a.cols, severity::warning);
+    checkCtrlZ(a, src, severity::warning);
     checkFit(a, src);
     checkRowLengths(a, src);
     checkBytes(a, src);
