@@ -79,6 +79,12 @@ TEST_F(fixHeader, OnlyTheCountsChange) {
         {"blank lines at the end stay", "2 6\n" + room + "\n\n", "5 6\n" + room + "\n\n"},
         {"a longer count", "9 6\n" + tall, "15 6\n" + tall},
         {"a carriage return inside a count goes with it", "1\r9 6\n" + room, "5 6\n" + room},
+        // Counts the game refuses over rows it would play: what --fix-header is for.
+        {"no columns", "2 0\n" + room, "5 6\n" + room},
+        {"too few rows to hold a free cell", "1 6\n" + room, "5 6\n" + room},
+        {"too few columns to hold a free cell", "5 1\n" + room, "5 6\n" + room},
+        {"too many columns", "9 32768\n" + room, "5 6\n" + room},
+        {"a negative count", "-5 6\n" + room, "5 6\n" + room},
     };
     for (const rewrite& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,57 +168,6 @@ TEST_F(fixHeader, AFileTheGameRefusesIsLeftAlone) {
         EXPECT_EQ(contents("stage_1.txt"), c.file);
         EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
     }
-}
-
-// Counts the game refuses, too small or too large, but rows it would play:
-// the header is set to them, which is what --fix-header is for.
-TEST_F(fixHeader, CountsTheGameRefusesAreSetToTheRows) {
-    const std::vector<rewrite> cases = {
-        {"no columns", "2 0\n" + room, "5 6\n" + room},
-        {"too few rows to hold a free cell", "2 3\n###\n###\n# #\n###\n",
-         "4 3\n###\n###\n# #\n###\n"},
-        {"too few columns to hold a free cell", "3 1\n# #\n###\n###\n", "3 3\n# #\n###\n###\n"},
-        {"too many columns", "9 32768\n" + room, "5 6\n" + room},
-        {"a negative count", "-5 6\n" + room, "5 6\n" + room},
-    };
-    for (const rewrite& c : cases) {
-        SCOPED_TRACE(c.what);
-        write("stage_1.txt", c.before);
-        const checked got = runChecker({"--fix-header", "stage_1.txt"});
-        EXPECT_EQ(contents("stage_1.txt"), c.after);
-        ASSERT_FALSE(got.out.empty());
-        EXPECT_EQ(got.out[0].rfind("stage_1.txt: header set to ", 0), 0u) << got.out[0];
-        EXPECT_NE(got.status, 1);
-        EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
-    }
-}
-
-// A Ctrl-Z in a row ends the file there for the game: counting the rows
-// before it would cut the maze the author sees, so the header stays.
-TEST_F(fixHeader, NotPastACtrlZInARow) {
-    const std::string file = "5 6\n######\n#    #\n#  \x1A #\n#    #\n######\n";
-    write("stage_1.txt", file);
-    const checked got = runChecker({"--fix-header", "stage_1.txt"});
-    ASSERT_FALSE(got.out.empty());
-    EXPECT_EQ(got.out[0], "stage_1.txt: header not rewritten: a Ctrl-Z in row 3 ends the file "
-                          "there for the game: take it out first");
-    EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(contents("stage_1.txt"), file);
-}
-
-// A file with another name as well: a new file would part them, so it is refused.
-TEST_F(fixHeader, AFileWithHardLinksIsLeftAlone) {
-    const std::string old = "6 6\n" + room;
-    write("stage_1.txt", old);
-    fs::create_hard_link("stage_1.txt", "stage_2.txt");
-    const checked got = runChecker({"--fix-header", "stage_1.txt"});
-    ASSERT_FALSE(got.out.empty());
-    EXPECT_EQ(got.out[0], "stage_1.txt: header not rewritten: it has 2 hard links, and a new file "
-                          "would part them: the other names would keep the old header");
-    EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(contents("stage_1.txt"), old);
-    EXPECT_TRUE(fs::equivalent("stage_1.txt", "stage_2.txt"));
-    EXPECT_EQ(names(), (std::vector<std::string>{"stage_1.txt", "stage_2.txt"}));
 }
 
 // Root fixing another user's stage gives it back to them as it was.
@@ -356,21 +311,58 @@ TEST_F(fixHeader, AnInterruptBeforeTheRenameLeavesNothing) {
     EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
 }
 
-TEST_F(fixHeader, NotToCountsTheGameWouldRefuse) {
+// Files --fix-header leaves as they are, each told why, status 1.
+TEST_F(fixHeader, NotRewrittenAndToldWhy) {
     // One row as it stands; 4096 rows of 63 are more than the game takes.
-    std::string file = "1 63\n#" + std::string(62, ' ') + "\n";
+    std::string tooMany = "1 63\n#" + std::string(62, ' ') + "\n";
     for (int i = 1; i < 4096; ++i) {
-        file += std::string(63, '#') + "\n";
+        tooMany += std::string(63, '#') + "\n";
     }
-    write("stage_1.txt", file);
-    const checked got = runChecker({"--fix-header", "stage_1.txt"});
-    ASSERT_FALSE(got.out.empty());
-    EXPECT_EQ(got.out[0], "stage_1.txt: header not rewritten: with 4096 rows and 63 columns the "
-                          "game would refuse it: the maze is too large: rows x (columns + 2) "
-                          "must be at most 262144");
-    EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(contents("stage_1.txt"), file);
-    EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
+    struct leftAlone {
+        const char* what;
+        std::string file;
+        std::function<void()> also;
+        std::string said;
+        std::vector<std::string> names;
+    };
+    const std::vector<leftAlone> cases = {
+        {"counts the game would refuse",
+         tooMany,
+         [] {},
+         "with 4096 rows and 63 columns the game would refuse it: the maze is too large: rows x "
+         "(columns + 2) must be at most 262144",
+         {"stage_1.txt"}},
+        // Counting the rows before it would cut the maze the author sees.
+        {"a Ctrl-Z in a row",
+         "5 6\n######\n#    #\n#  \x1A #\n#    #\n######\n",
+         [] {},
+         "a Ctrl-Z in row 3 ends the file there for the game: take it out first",
+         {"stage_1.txt"}},
+        // A new file would part the names.
+        {"a file with another name as well",
+         "6 6\n" + room,
+         [] { fs::create_hard_link("stage_1.txt", "stage_2.txt"); },
+         "it has 2 hard links, and a new file would part them: the other names would keep the "
+         "old header",
+         {"stage_1.txt", "stage_2.txt"}},
+    };
+    for (const leftAlone& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("stage_1.txt", c.file);
+        c.also();
+        const checked got = runChecker({"--fix-header", "stage_1.txt"});
+        ASSERT_FALSE(got.out.empty());
+        EXPECT_EQ(got.out[0], "stage_1.txt: header not rewritten: " + c.said);
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(contents("stage_1.txt"), c.file);
+        EXPECT_EQ(names(), c.names);
+        for (const std::string& name : c.names) {
+            EXPECT_TRUE(fs::equivalent("stage_1.txt", name));
+        }
+        for (const std::string& name : c.names) {
+            fs::remove(name);
+        }
+    }
 }
 
 // Too few descriptors left to the checker is its own shortage, told as such
