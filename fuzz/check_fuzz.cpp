@@ -54,11 +54,14 @@ int runChecker(const std::vector<std::string>& args, std::vector<std::string>& s
     return status;
 }
 
-// The file without its two counts, as the reader found them.
+// The file without its two counts, as the reader found them: the rewritten
+// file, which the game plays, or the one it was made from, which it may have
+// refused for its counts.
 std::string withoutCounts(const char* name) {
     stage::source src;
-    if (stage::read(name, &src).what != stage::outcome::loaded) {
-        fault("a rewritten header the game refuses");
+    stage::read(name, &src);
+    if (!src.counts) {
+        fault("a rewritten header without counts");
     }
     const check::positions at(src);
     const std::string bytes = contents(name);
@@ -80,6 +83,9 @@ void checkRewrite(const std::string& file) {
     }
     stage::source src;
     const stage::result fixed = stage::read("fix.txt", &src);
+    if (fixed.what != stage::outcome::loaded) {
+        fault("a rewritten header the game refuses");
+    }
     const check::analysis a = check::analyse(src, fixed.grid);
     if (a.lines != a.rows || a.longest != a.cols) {
         fault("a rewritten header that still disagrees with its rows");
