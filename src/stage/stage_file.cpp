@@ -63,6 +63,37 @@ char nameChar(std::uint16_t stage) {
     return static_cast<char>(static_cast<unsigned char>((stage & 0xFF) + 0x30));
 }
 
+std::string_view textReader::ahead() {
+    while (why == end::notYet && (at < got || fill())) {
+        // Carriage returns are taken, and dropped.
+        if (block[at] == '\r' && taken < FILE_LIMIT) {
+            take(1);
+            continue;
+        }
+        if (block[at] == '\x1A') {
+            why = end::ctrlZ;
+            break;
+        }
+        if (taken == FILE_LIMIT) {
+            why = end::tooLarge;
+            break;
+        }
+        // Found once for the run, however often it is asked for.
+        if (runEnd <= at) {
+            const std::size_t most = std::min(got - at, FILE_LIMIT - taken);
+            const char* end = block + at + most;
+            for (const char stop : {'\r', '\x1A'}) {
+                if (const void* found = std::memchr(block + at, stop, most)) {
+                    end = std::min(end, static_cast<const char*>(found));
+                }
+            }
+            runEnd = static_cast<std::size_t>(end - block);
+        }
+        return {block + at, runEnd - at};
+    }
+    return {};
+}
+
 bool textReader::fill() {
     const std::size_t room = FILE_LIMIT + 1 - fetched;
     if (room == 0) {
@@ -79,6 +110,7 @@ bool textReader::fill() {
             return false;
         }
         at = 0;
+        runEnd = 0;
         got = static_cast<std::size_t>(n);
         fetched += got;
         return true;
@@ -226,12 +258,15 @@ counts readCounts(textReader& in, std::string& head) {
 // Counts the lines fed to it as lineTally tells them.
 class lineCounter {
   public:
-    void add(int c) {
-        if (c == '\n') {
+    void add(std::string_view text) {
+        while (const void* lineFeed = std::memchr(text.data(), '\n', text.size())) {
+            const auto n =
+                static_cast<std::size_t>(static_cast<const char*>(lineFeed) - text.data());
+            length += n;
             endLine();
-        } else {
-            ++length;
+            text.remove_prefix(n + 1);
         }
+        length += text.size();
     }
     lineTally finish() {
         if (length > 0) {
@@ -260,18 +295,21 @@ class gridText {
   public:
     gridText(textReader& in, const std::string& head, std::size_t at, std::string* kept)
         : in(in), head(head), at(at), kept(kept) {}
-    int next() {
+    std::string_view ahead() {
         if (at < head.size()) {
-            return static_cast<unsigned char>(head[at++]);
+            return std::string_view(head).substr(at);
         }
-        const int c = in.get();
-        if (c >= 0) {
-            ++at;
+        return in.ahead();
+    }
+    // Takes the first n bytes of `text`, what ahead() gave.
+    void take(std::string_view text, std::size_t n) {
+        if (at >= head.size()) {
             if (kept != nullptr) {
-                kept->push_back(static_cast<char>(c));
+                kept->append(text.data(), n);
             }
+            in.take(n);
         }
-        return c;
+        at += n;
     }
     // The offset in the text of the next byte.
     std::size_t offset() const { return at; }
@@ -290,17 +328,24 @@ bool readRows(gridText& text, rowTable& grid, source* seen) {
     const std::size_t room = grid.cols() + std::size_t{1};
     for (std::uint16_t y = 0; y < grid.rows(); ++y) {
         char* row = grid.scr()[y];
-        const std::size_t start = text.offset();
         for (std::size_t n = 0; n < room;) {
-            const int c = text.next();
-            if (c < 0) {
+            const std::string_view ahead = text.ahead();
+            if (ahead.empty()) {
                 return true;
             }
             if (n == 0 && seen != nullptr) {
-                seen->rowAt.push_back(start);
+                seen->rowAt.push_back(text.offset());
             }
-            row[n++] = static_cast<char>(c);
-            if (c == '\n') {
+            std::size_t take = std::min(ahead.size(), room - n);
+            const void* lineFeed = std::memchr(ahead.data(), '\n', take);
+            if (lineFeed != nullptr) {
+                take =
+                    static_cast<std::size_t>(static_cast<const char*>(lineFeed) - ahead.data()) + 1;
+            }
+            std::memcpy(row + n, ahead.data(), take);
+            text.take(ahead, take);
+            n += take;
+            if (lineFeed != nullptr) {
                 break;
             }
         }
@@ -313,28 +358,34 @@ void countFollowing(textReader& in, source& seen) {
     // The file's bytes beyond the game's part are counted, never kept.
     in.keep(nullptr);
     lineCounter lines;
-    bool inLastRow = seen.gridEnd > seen.gridAt && seen.text[seen.gridEnd - 1] != '\n';
-    const auto add = [&](int c) {
-        inLastRow = inLastRow && c != '\n';
-        lines.tally.restOfLine += inLastRow;
-        lines.add(c);
+    const std::string_view text(seen.text);
+    lines.add(text.substr(seen.gridAt, seen.gridEnd - seen.gridAt));
+    bool inLastRow = seen.gridEnd > seen.gridAt && text[seen.gridEnd - 1] != '\n';
+    const auto add = [&](std::string_view more) {
+        if (inLastRow) {
+            const std::size_t lineFeed = more.find('\n');
+            inLastRow = lineFeed == std::string_view::npos;
+            lines.tally.restOfLine += inLastRow ? more.size() : lineFeed;
+        }
+        lines.add(more);
     };
-    for (std::size_t i = seen.gridAt; i < seen.gridEnd; ++i) {
-        lines.add(static_cast<unsigned char>(seen.text[i]));
-    }
-    for (std::size_t i = seen.gridEnd; i < seen.text.size(); ++i) {
-        add(static_cast<unsigned char>(seen.text[i]));
-    }
-    for (int c; (c = in.get()) >= 0;) {
-        add(c);
+    add(text.substr(seen.gridEnd));
+    for (std::string_view more; !(more = in.ahead()).empty();) {
+        add(more);
+        in.take(more.size());
     }
     seen.following = lines.finish();
     seen.following.whole =
         in.ended() == textReader::end::endOfFile || in.ended() == textReader::end::ctrlZ;
 }
 
-// Cuts text, and raw with it, back to where the game stopped reading.
+// Cuts text, and raw with it, back to where the game stopped reading: what
+// the counts took past the rows' end. Otherwise raw ends where the game's
+// reading did, carriage returns it passed on the way to the end included.
 void keepGamesPart(source& seen) {
+    if (seen.gridEnd == seen.text.size()) {
+        return;
+    }
     std::size_t rawEnd = 0;
     for (std::size_t n = 0; n < seen.gridEnd; ++rawEnd) {
         n += seen.raw[rawEnd] != '\r';
@@ -407,6 +458,13 @@ result readText(int fd, source* seen) {
     }
     r.grid =
         rowTable(static_cast<std::uint16_t>(found.rows), static_cast<std::uint16_t>(found.cols));
+    if (seen != nullptr) {
+        // As much as the rows can take, so that the text grows in one step.
+        const auto most = std::min<std::size_t>(
+            gridAt + static_cast<std::size_t>(found.rows * (found.cols + 1)), FILE_LIMIT);
+        seen->text.reserve(most);
+        seen->raw.reserve(most);
+    }
     gridText text(in, head, gridAt, seen != nullptr ? &seen->text : nullptr);
     const bool ranOut = readRows(text, r.grid, seen);
     if (ranOut && !takeEnd(in, r)) {

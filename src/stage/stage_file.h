@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -99,33 +100,27 @@ class textReader {
     // returns and all.
     explicit textReader(int fd, std::string* raw = nullptr) : fd(fd), raw(raw) {}
 
-    // The next byte of the text, or -1 when the text has ended. A byte past
-    // the first FILE_LIMIT of the file ends it as too large, unless that
-    // byte is a Ctrl-Z.
-    int get() {
-        while (why == end::notYet) {
-            if (at == got && !fill()) {
-                break;
-            }
-            const char c = block[at];
-            if (c == '\x1A') {
-                why = end::ctrlZ;
-                break;
-            }
-            if (taken == FILE_LIMIT) {
-                why = end::tooLarge;
-                break;
-            }
-            ++at;
-            ++taken;
-            if (raw != nullptr) {
-                raw->push_back(c);
-            }
-            if (c != '\r') {
-                return static_cast<unsigned char>(c);
-            }
+    // The text ahead, as far as the block read last goes, up to the next
+    // carriage return or Ctrl-Z; the next block is read when none is left.
+    // Empty once the text has ended. A byte past the first FILE_LIMIT of the
+    // file ends it as too large, unless that byte is a Ctrl-Z.
+    std::string_view ahead();
+    // Takes the first n bytes of ahead(), n at most its size.
+    void take(std::size_t n) {
+        if (raw != nullptr) {
+            raw->append(block + at, n);
         }
-        return -1;
+        at += n;
+        taken += n;
+    }
+    // The next byte of the text, or -1 when it has ended.
+    int get() {
+        const std::string_view text = ahead();
+        if (text.empty()) {
+            return -1;
+        }
+        take(1);
+        return static_cast<unsigned char>(text[0]);
     }
     // Where the bytes taken from now on go, if anywhere.
     void keep(std::string* to) { raw = to; }
@@ -142,6 +137,8 @@ class textReader {
     char block[4096];
     std::size_t at = 0;
     std::size_t got = 0;
+    // Where the run of text from `at` ends, once it has been looked for.
+    std::size_t runEnd = 0;
     // Bytes of the file taken, and read.
     std::size_t taken = 0;
     std::size_t fetched = 0;
