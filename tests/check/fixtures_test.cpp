@@ -200,6 +200,12 @@ std::vector<fixture> fixtures() {
           f + "3:2: note: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing after "
               "it"},
          1},
+        {"a Ctrl-Z in the counts",
+         "5\x1A 6\n" + room,
+         {f + " the file does not begin with the row and column counts",
+          f + "1:2: note: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing after "
+              "it"},
+         1},
         {"no counts", "rows\n", {f + " the file does not begin with the row and column counts"}, 1},
         {"no rows", "0 5\n", {f + " the maze has no rows or no columns"}, 1},
         {"too wide",

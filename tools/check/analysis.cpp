@@ -653,13 +653,10 @@ std::string printable(const std::string& bytes) {
 
 analysis analyseRefused(const stage::source& src) {
     analysis a;
-    if (!src.counts) {
-        return a;
-    }
     a.lines = src.following.lines;
     a.longest = src.following.longest;
     // With no rows after it, there is nothing the header could be set to.
-    if (a.lines > 0) {
+    if (src.counts && a.lines > 0) {
         checkHeader(a, src, src.rows, src.cols, severity::note);
     }
     checkCtrlZ(a, src, severity::note);

@@ -72,8 +72,8 @@ struct analysis {
 
 analysis analyse(const stage::source& src, const stage::rowTable& grid);
 
-// For a file the game refuses once it has read the counts: notes on what in
-// the file made it so, the counts against the lines that follow and a Ctrl-Z.
+// For a file the game refuses: notes on what in the file made it so, the
+// counts against the lines that follow and a Ctrl-Z the game met.
 analysis analyseRefused(const stage::source& src);
 
 // The bytes as a terminal may be given them: a backslash doubled, and every
