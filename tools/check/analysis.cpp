@@ -358,7 +358,8 @@ std::string describe(const std::string& text, std::size_t at, std::size_t length
     if (length > 1) {
         std::string bytes = hex(b);
         for (std::size_t i = 1; i < length; ++i) {
-            bytes += " " + hex(static_cast<unsigned char>(text[at + i]));
+            bytes += ' ';
+            bytes += hex(static_cast<unsigned char>(text[at + i]));
         }
         char name[16];
         std::snprintf(name, sizeof name, "U+%04X",
