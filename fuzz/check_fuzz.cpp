@@ -54,11 +54,14 @@ int runChecker(const std::vector<std::string>& args, std::vector<std::string>& s
     return status;
 }
 
-// The file without its two counts, as the reader found them.
+// The file without its two counts, as the reader found them: the rewritten
+// file, which the game plays, or the one it was made from, which it may have
+// refused for its counts.
 std::string withoutCounts(const char* name) {
     stage::source src;
-    if (stage::read(name, &src).what != stage::outcome::loaded) {
-        fault("a rewritten header the game refuses");
+    stage::read(name, &src);
+    if (!src.counts) {
+        fault("a rewritten header without counts");
     }
     const check::positions at(src);
     const std::string bytes = contents(name);
@@ -80,6 +83,9 @@ void checkRewrite(const std::string& file) {
     }
     stage::source src;
     const stage::result fixed = stage::read("fix.txt", &src);
+    if (fixed.what != stage::outcome::loaded) {
+        fault("a rewritten header the game refuses");
+    }
     const check::analysis a = check::analyse(src, fixed.grid);
     if (a.lines != a.rows || a.longest != a.cols) {
         fault("a rewritten header that still disagrees with its rows");
@@ -118,8 +124,19 @@ void checkAgreement(const std::string& file, bool rewrite) {
                                         ? "stage_1.txt: " + shown[0]
                                     : shown.size() == 1 ? shown[0]
                                                         : "";
-        if (gameStatus != 1 || status != 1 || said != std::vector<std::string>{message}) {
+        if (gameStatus != 1 || status != 1 || said.empty() || said[0] != message) {
             fault("the game and the checker refuse the file differently");
+        }
+        // After the game's line, only notes on what in the file made it so.
+        for (std::size_t i = 1; i < said.size(); ++i) {
+            unsigned line = 0;
+            unsigned column = 0;
+            int used = 0;
+            if (std::sscanf(said[i].c_str(), "stage_1.txt:%u:%u: note: %n", &line, &column,
+                            &used) != 2 ||
+                used == 0) {
+                fault("a refusal told with more than notes");
+            }
         }
         return;
     }

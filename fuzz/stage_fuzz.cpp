@@ -23,10 +23,10 @@ namespace {
 }
 
 // The file as the game should read it, worked out on its own: the text with
-// carriage returns dropped and cut at a Ctrl-Z, the two counts, and each row
-// as the line reader stores it.
+// carriage returns dropped and cut at a Ctrl-Z, the two counts, each row as
+// the line reader stores it, and how much of the file all that takes.
 struct expectedGrid {
-    // More bytes before any Ctrl-Z than a stage file may have.
+    // More bytes of the file than a stage file's counts and rows may take.
     bool tooLong = false;
     bool counts = false;
     long rows = 0;
@@ -37,23 +37,50 @@ struct expectedGrid {
 
     explicit expectedGrid(std::string_view bytes) {
         bytes = bytes.substr(0, bytes.find('\x1A'));
-        tooLong = bytes.size() > stage::FILE_LIMIT;
         std::string text;
-        for (const char c : bytes) {
-            if (c != '\r') {
-                text.push_back(c);
+        // Where in the file each byte of the text stands.
+        std::vector<std::size_t> fileAt;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] != '\r') {
+                text.push_back(bytes[i]);
+                fileAt.push_back(i);
             }
         }
         // The counts are C integers. A zero byte ends a number as any other
         // byte that is not part of it, so std::sscanf, which stops there, reads
         // the header as the game's stream does.
-        int used = 0;
-        counts = std::sscanf(text.c_str(), "%li%li%n", &rows, &cols, &used) == 2;
-        if (!counts || rows <= 0 || cols <= 0) {
-            return;
+        int rowsAt = -1;
+        int colsAt = -1;
+        int used = -1;
+        const int found =
+            std::sscanf(text.c_str(), " %n%li %n%li%n", &rowsAt, &rows, &colsAt, &cols, &used);
+        counts = found == 2;
+        // The last byte of the text the game must see: the one after the
+        // counts or the one a count fails at (past its sign), then the last
+        // byte of the last row. Where the text ends first, it must read on to
+        // the end of the file to know.
+        const auto failsAt = [&](int at) {
+            const auto i = static_cast<std::size_t>(at);
+            return at < 0 || i >= text.size() ? std::string::npos
+                                              : i + (text[i] == '+' || text[i] == '-');
+        };
+        std::size_t last =
+            counts ? static_cast<std::size_t>(used) : failsAt(found == 1 ? colsAt : rowsAt);
+        if (counts && rows > 0 && cols > 0 && rows <= 32767 && cols <= 32767 &&
+            rows * (cols + 2) <= 262144) {
+            last = readRows(text, static_cast<std::size_t>(used) + 1);
         }
-        std::size_t at = static_cast<std::size_t>(used) + 1;
-        for (long y = 0; y < rows && at < text.size(); ++y) {
+        const std::size_t taken = last < text.size() ? fileAt[last] + 1 : bytes.size();
+        tooLong = taken > stage::FILE_LIMIT;
+    }
+
+    // The rows from `at` on; the last byte of the last of them, or npos when
+    // the text ends before it is whole.
+    std::size_t readRows(const std::string& text, std::size_t at) {
+        for (long y = 0; y < rows; ++y) {
+            if (at >= text.size()) {
+                return std::string::npos;
+            }
             const std::size_t room = static_cast<std::size_t>(cols) + 1;
             const std::size_t lineEnd = text.find('\n', at);
             const std::size_t take =
@@ -63,7 +90,12 @@ struct expectedGrid {
             anyFree =
                 anyFree || stored.back().substr(0, static_cast<std::size_t>(cols)).find(' ') !=
                                std::string::npos;
+            // A row cut short by the end of the text might have gone on.
+            if (take < room && stored.back().back() != '\n') {
+                return std::string::npos;
+            }
         }
+        return at - 1;
     }
 
     int wall(long x, long y) const {
@@ -81,7 +113,7 @@ struct expectedGrid {
 // Why the game must refuse the file, in its words, or "" when it must take it.
 std::string expectedFault(const expectedGrid& grid) {
     if (grid.tooLong) {
-        return "the file is too large: a stage file has at most 266240 bytes";
+        return "the file is too large: its counts and rows go past 266240 bytes";
     }
     if (!grid.counts) {
         return "the file does not begin with the row and column counts";

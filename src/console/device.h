@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/key_queue.h"
+#include "stage/room.h"
 
 #include <cstdint>
 #include <ctime>
@@ -11,8 +12,8 @@
 
 namespace console {
 
-constexpr int VIEW_COLS = 80;
-constexpr int VIEW_ROWS = 25;
+constexpr int VIEW_COLS = stage::VIEW_COLS;
+constexpr int VIEW_ROWS = stage::VIEW_ROWS;
 
 // The view, as a device sees it.
 struct viewModel {

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "game/delay.h"
+#include "stage/room.h"
 
 #include <cstdlib>
 
@@ -14,7 +15,7 @@ gameCls::gameCls(setUpOnlyTag) {
     scrn.getRndCoords(s.x, s.y);
     s.show(1);
     printStatus();
-    NumOfAliens = 5;
+    NumOfAliens = stage::FIRST_ALIENS;
     aliens = new alienCls[NumOfAliens];
     // Placement avoids walls only, so an alien drawn later may cover the ship or another alien.
     for (std::uint16_t i = 0; i < NumOfAliens; ++i) {

@@ -42,7 +42,7 @@ int screenCls::LoadStage() {
         return 1;
     case stage::outcome::unreadable:
         console::clrscr();
-        console::puts("Trouble reading file");
+        console::puts(stage::TROUBLE_READING);
         console::exit(1);
     case stage::outcome::refused:
         refuse(name, file.fault);

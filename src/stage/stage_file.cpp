@@ -63,30 +63,57 @@ char nameChar(std::uint16_t stage) {
     return static_cast<char>(static_cast<unsigned char>((stage & 0xFF) + 0x30));
 }
 
-readStatus readBytes(int fd, std::string& bytes) {
-    char chunk[16384];
-    for (;;) {
-        const std::size_t room = FILE_LIMIT + 1 - bytes.size();
-        if (room == 0) {
-            return readStatus::tooLarge;
+std::string_view textReader::ahead() {
+    while (why == end::notYet && (at < got || fill())) {
+        // Carriage returns are taken, and dropped.
+        if (block[at] == '\r' && taken < FILE_LIMIT) {
+            take(1);
+            continue;
         }
-        const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, room));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
+        if (block[at] == '\x1A') {
+            why = end::ctrlZ;
+            break;
+        }
+        if (taken == FILE_LIMIT) {
+            why = end::tooLarge;
+            break;
+        }
+        // Found once for the run, however often it is asked for.
+        if (runEnd <= at) {
+            const std::size_t most = std::min(got - at, FILE_LIMIT - taken);
+            const char* end = block + at + most;
+            for (const char stop : {'\r', '\x1A'}) {
+                if (const void* found = std::memchr(block + at, stop, most)) {
+                    end = std::min(end, static_cast<const char*>(found));
+                }
             }
-            return readStatus::failed;
+            runEnd = static_cast<std::size_t>(end - block);
         }
-        if (got == 0) {
-            return readStatus::complete;
+        return {block + at, runEnd - at};
+    }
+    return {};
+}
+
+bool textReader::fill() {
+    const std::size_t room = FILE_LIMIT + 1 - fetched;
+    if (room == 0) {
+        why = end::tooLarge;
+        return false;
+    }
+    for (;;) {
+        const ssize_t n = ::read(fd, block, std::min(sizeof block, room));
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        const auto n = static_cast<std::size_t>(got);
-        // Nothing after a Ctrl-Z is text, so it can neither fail the load nor make it too large.
-        if (const void* end = std::memchr(chunk, '\x1A', n)) {
-            bytes.append(chunk, static_cast<std::size_t>(static_cast<const char*>(end) - chunk));
-            return readStatus::complete;
+        if (n <= 0) {
+            why = n == 0 ? end::endOfFile : end::failed;
+            return false;
         }
-        bytes.append(chunk, n);
+        at = 0;
+        runEnd = 0;
+        got = static_cast<std::size_t>(n);
+        fetched += got;
+        return true;
     }
 }
 
@@ -121,6 +148,7 @@ result openFault(int err) {
     result r;
     r.what = err == ENOENT || err == ENOTDIR ? outcome::missing : outcome::refused;
     r.fault = err == ELOOP ? "it is a loop of symbolic links" : std::strerror(err);
+    r.shortage = err == EMFILE || err == ENFILE || err == ENOMEM;
     return r;
 }
 
@@ -156,57 +184,293 @@ bool hasFreeCell(const rowTable& grid) {
     return false;
 }
 
-// The counts and rows of a text with its carriage returns gone.
-result parse(std::string& text, source* seen) {
-    // Read wider than 16 bits so that a huge count is refused, not wrapped. The
-    // space directives skip what each count's own conversion would. A zero byte
-    // ends the string here as it ends a number in a stream: no count goes past it.
+const char* const TOO_LARGE = "the file is too large: its counts and rows go past 266240 bytes";
+
+result unreadable() {
+    result r;
+    r.what = outcome::unreadable;
+    return r;
+}
+
+// The counts at the start of the text, as the game's stream reads them: wider
+// than 16 bits, so that a huge count is refused, not wrapped. The space
+// directives skip what each count's own conversion would. A zero byte ends
+// the string here as it ends a number in a stream: no count goes past it.
+struct counts {
+    int found = 0;
     long rows = 0;
     long cols = 0;
     int rowsAt = -1;
     int rowsEnd = -1;
     int colsAt = -1;
     int colsEnd = -1;
-    if (std::sscanf(text.c_str(), " %n%li%n %n%li%n", &rowsAt, &rows, &rowsEnd, &colsAt, &cols,
-                    &colsEnd) != 2) {
+};
+
+counts scanCounts(const std::string& text) {
+    counts c;
+    c.found = std::sscanf(text.c_str(), " %n%li%n %n%li%n", &c.rowsAt, &c.rows, &c.rowsEnd,
+                          &c.colsAt, &c.cols, &c.colsEnd);
+    return c;
+}
+
+// Whether more text could change what scanCounts found in `text`: not once
+// the byte its answer rests on is there. That is the byte after the column
+// count, or the one a count failed at, one past its sign if it has one.
+bool settled(const counts& c, const std::string& text) {
+    const auto failedAt = [&text](int at) {
+        const auto i = static_cast<std::size_t>(at);
+        if (at < 0 || i >= text.size()) {
+            return text.size();
+        }
+        return i + (text[i] == '+' || text[i] == '-');
+    };
+    const std::size_t last = c.found == 2   ? static_cast<std::size_t>(c.colsEnd)
+                             : c.found == 1 ? failedAt(c.colsAt)
+                                            : failedAt(c.rowsAt);
+    return last < text.size();
+}
+
+bool isSpace(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Takes text into `head` until the counts are settled or the text ends. They
+// are looked for at the end of each word, at a zero byte and where a block
+// ends; what was taken past the byte that settled them is the rows' start.
+counts readCounts(textReader& in, std::string& head) {
+    for (;;) {
+        const int c = in.get();
+        if (c < 0) {
+            return scanCounts(head);
+        }
+        head.push_back(static_cast<char>(c));
+        const bool wordEnds = (isSpace(c) || c == 0) && head.size() > 1 &&
+                              !isSpace(static_cast<unsigned char>(head[head.size() - 2]));
+        if (wordEnds || in.drained()) {
+            const counts found = scanCounts(head);
+            if (settled(found, head)) {
+                return found;
+            }
+        }
+    }
+}
+
+// Counts the lines fed to it as lineTally tells them.
+class lineCounter {
+  public:
+    void add(std::string_view text) {
+        while (const void* lineFeed = std::memchr(text.data(), '\n', text.size())) {
+            const auto n =
+                static_cast<std::size_t>(static_cast<const char*>(lineFeed) - text.data());
+            length += n;
+            endLine();
+            text.remove_prefix(n + 1);
+        }
+        length += text.size();
+    }
+    lineTally finish() {
+        if (length > 0) {
+            endLine();
+        }
+        return tally;
+    }
+    lineTally tally;
+
+  private:
+    void endLine() {
+        ++seen;
+        if (length > 0) {
+            tally.lines = seen;
+            tally.longest = std::max(tally.longest, length);
+        }
+        length = 0;
+    }
+    std::size_t seen = 0;
+    std::size_t length = 0;
+};
+
+// The text after the counts: what the header took beyond them first, then
+// the file. With `kept`, the bytes taken from the file are added to it.
+class gridText {
+  public:
+    gridText(textReader& in, const std::string& head, std::size_t at, std::string* kept)
+        : in(in), head(head), at(at), kept(kept) {}
+    std::string_view ahead() {
+        if (at < head.size()) {
+            return std::string_view(head).substr(at);
+        }
+        return in.ahead();
+    }
+    // Takes the first n bytes of `text`, what ahead() gave.
+    void take(std::string_view text, std::size_t n) {
+        if (at >= head.size()) {
+            if (kept != nullptr) {
+                kept->append(text.data(), n);
+            }
+            in.take(n);
+        }
+        at += n;
+    }
+    // The offset in the text of the next byte.
+    std::size_t offset() const { return at; }
+
+  private:
+    textReader& in;
+    const std::string& head;
+    std::size_t at;
+    std::string* kept;
+};
+
+// Reads the rows as fgets with the limit cols + 2 would: up to and with a
+// line feed, at most cols + 1 bytes, nothing at all once the text has ended.
+// Whether the text ran out before the last row was whole.
+bool readRows(gridText& text, rowTable& grid, source* seen) {
+    const std::size_t room = grid.cols() + std::size_t{1};
+    for (std::uint16_t y = 0; y < grid.rows(); ++y) {
+        char* row = grid.scr()[y];
+        for (std::size_t n = 0; n < room;) {
+            const std::string_view ahead = text.ahead();
+            if (ahead.empty()) {
+                return true;
+            }
+            if (n == 0 && seen != nullptr) {
+                seen->rowAt.push_back(text.offset());
+            }
+            std::size_t take = std::min(ahead.size(), room - n);
+            const void* lineFeed = std::memchr(ahead.data(), '\n', take);
+            if (lineFeed != nullptr) {
+                take =
+                    static_cast<std::size_t>(static_cast<const char*>(lineFeed) - ahead.data()) + 1;
+            }
+            std::memcpy(row + n, ahead.data(), take);
+            text.take(ahead, take);
+            n += take;
+            if (lineFeed != nullptr) {
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+// After the game's part of the file, the rest of the text, for seen->following.
+void countFollowing(textReader& in, source& seen) {
+    // The file's bytes beyond the game's part are counted, never kept.
+    in.keep(nullptr);
+    lineCounter lines;
+    const std::string_view text(seen.text);
+    lines.add(text.substr(seen.gridAt, seen.gridEnd - seen.gridAt));
+    bool inLastRow = seen.gridEnd > seen.gridAt && text[seen.gridEnd - 1] != '\n';
+    const auto add = [&](std::string_view more) {
+        if (inLastRow) {
+            const std::size_t lineFeed = more.find('\n');
+            inLastRow = lineFeed == std::string_view::npos;
+            lines.tally.restOfLine += inLastRow ? more.size() : lineFeed;
+        }
+        lines.add(more);
+    };
+    add(text.substr(seen.gridEnd));
+    for (std::string_view more; !(more = in.ahead()).empty();) {
+        add(more);
+        in.take(more.size());
+    }
+    seen.following = lines.finish();
+    seen.following.whole =
+        in.ended() == textReader::end::endOfFile || in.ended() == textReader::end::ctrlZ;
+}
+
+// Cuts text, and raw with it, back to where the game stopped reading: what
+// the counts took past the rows' end. Otherwise raw ends where the game's
+// reading did, carriage returns it passed on the way to the end included.
+void keepGamesPart(source& seen) {
+    if (seen.gridEnd == seen.text.size()) {
+        return;
+    }
+    std::size_t rawEnd = 0;
+    for (std::size_t n = 0; n < seen.gridEnd; ++rawEnd) {
+        n += seen.raw[rawEnd] != '\r';
+    }
+    seen.text.resize(seen.gridEnd);
+    seen.raw.resize(rawEnd);
+}
+
+void noteCounts(source& seen, const counts& c, std::size_t gridAt) {
+    seen.counts = true;
+    seen.rows = c.rows;
+    seen.cols = c.cols;
+    seen.rowsAt = static_cast<std::size_t>(c.rowsAt);
+    seen.rowsEnd = static_cast<std::size_t>(c.rowsEnd);
+    seen.colsAt = static_cast<std::size_t>(c.colsAt);
+    seen.colsEnd = static_cast<std::size_t>(c.colsEnd);
+    seen.gridAt = gridAt;
+    seen.gridEnd = gridAt;
+}
+
+// Tells where the game's reading ended, then counts the lines that follow.
+void finishSeen(textReader& in, source* seen, std::size_t gridEnd, bool ranOut) {
+    if (seen == nullptr) {
+        return;
+    }
+    seen->gridEnd = gridEnd;
+    seen->ctrlZ = ranOut && in.ended() == textReader::end::ctrlZ;
+    countFollowing(in, *seen);
+    keepGamesPart(*seen);
+}
+
+// The text ran out where the game needed more: only the end of the file or a
+// Ctrl-Z is an end it takes; the limit and a failed read are faults.
+bool takeEnd(const textReader& in, result& r) {
+    switch (in.ended()) {
+    case textReader::end::tooLarge:
+        r = refusal(TOO_LARGE);
+        return false;
+    case textReader::end::failed:
+        r = unreadable();
+        return false;
+    default:
+        return true;
+    }
+}
+
+result readText(int fd, source* seen) {
+    textReader in(fd, seen != nullptr ? &seen->raw : nullptr);
+    std::string head;
+    const counts found = readCounts(in, head);
+    result r;
+    if (!settled(found, head) && !takeEnd(in, r)) {
+        return r;
+    }
+    if (seen != nullptr) {
+        seen->text = head;
+        seen->ctrlZ = in.ended() == textReader::end::ctrlZ;
+    }
+    if (found.found != 2) {
         return refusal("the file does not begin with the row and column counts");
     }
-    if (const char* fault = sizeFault(rows, cols)) {
+    // The one character after the column count is skipped, whatever it is.
+    const std::size_t gridAt = std::min(head.size(), static_cast<std::size_t>(found.colsEnd) + 1);
+    if (seen != nullptr) {
+        noteCounts(*seen, found, gridAt);
+    }
+    if (const char* fault = sizeFault(found.rows, found.cols)) {
+        finishSeen(in, seen, gridAt, false);
         return refusal(fault);
     }
-    const auto width = static_cast<std::uint16_t>(cols);
-    // The one character after the column count is skipped, whatever it is.
-    const std::size_t gridAt = std::min(text.size(), static_cast<std::size_t>(colsEnd) + 1);
-    result r;
-    r.grid = rowTable(static_cast<std::uint16_t>(rows), width);
+    r.grid =
+        rowTable(static_cast<std::uint16_t>(found.rows), static_cast<std::uint16_t>(found.cols));
     if (seen != nullptr) {
-        seen->rowsAt = static_cast<std::size_t>(rowsAt);
-        seen->rowsEnd = static_cast<std::size_t>(rowsEnd);
-        seen->colsAt = static_cast<std::size_t>(colsAt);
-        seen->colsEnd = static_cast<std::size_t>(colsEnd);
-        seen->gridAt = gridAt;
-        seen->rowAt.clear();
+        // As much as the rows can take, so that the text grows in one step.
+        const auto most = std::min<std::size_t>(
+            gridAt + static_cast<std::size_t>(found.rows * (found.cols + 1)), FILE_LIMIT);
+        seen->text.reserve(most);
+        seen->raw.reserve(most);
     }
-    // As fgets with the limit cols + 2: up to and with a line feed, at most
-    // cols + 1 characters, nothing at all once the text has ended.
-    std::size_t at = gridAt;
-    for (std::uint16_t y = 0; y < r.grid.rows() && at < text.size(); ++y) {
-        const std::size_t room = std::min<std::size_t>(width + std::size_t{1}, text.size() - at);
-        const void* lineFeed = std::memchr(text.data() + at, '\n', room);
-        const std::size_t take = lineFeed == nullptr
-                                     ? room
-                                     : static_cast<std::size_t>(static_cast<const char*>(lineFeed) -
-                                                                (text.data() + at)) +
-                                           1;
-        std::memcpy(r.grid.scr()[y], text.data() + at, take);
-        if (seen != nullptr) {
-            seen->rowAt.push_back(at);
-        }
-        at += take;
+    gridText text(in, head, gridAt, seen != nullptr ? &seen->text : nullptr);
+    const bool ranOut = readRows(text, r.grid, seen);
+    if (ranOut && !takeEnd(in, r)) {
+        return r;
     }
-    if (seen != nullptr) {
-        seen->gridEnd = at;
-    }
+    finishSeen(in, seen, text.offset(), ranOut);
     if (!hasFreeCell(r.grid)) {
         return refusal("no free cell in the maze");
     }
@@ -222,34 +486,15 @@ result readOpen(int fd, source* seen) {
     if (const char* fault = kindFault(st.st_mode)) {
         return refusal(fault);
     }
+    if (seen != nullptr) {
+        seen->opened = st;
+    }
     // Opened without waiting, in case it was something else then; it reads as any file now.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) {
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
-    std::string bytes;
-    bytes.reserve(std::min(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)), FILE_LIMIT) +
-                  1);
-    switch (readBytes(fd, bytes)) {
-    case readStatus::failed: {
-        result r;
-        r.what = outcome::unreadable;
-        return r;
-    }
-    case readStatus::tooLarge:
-        return refusal("the file is too large: a stage file has at most 266240 bytes");
-    case readStatus::complete:
-        break;
-    }
-    if (seen != nullptr) {
-        seen->raw = bytes;
-    }
-    std::erase(bytes, '\r');
-    result r = parse(bytes, seen);
-    if (seen != nullptr) {
-        seen->text = std::move(bytes);
-    }
-    return r;
+    return readText(fd, seen);
 }
 
 } // namespace
@@ -274,7 +519,9 @@ result read(const char* name, source* seen) {
         const descriptor file(fd);
         return readOpen(file.get(), seen);
     } catch (const std::bad_alloc&) {
-        return refusal("there is not enough memory to load it");
+        result r = refusal("there is not enough memory to load it");
+        r.shortage = true;
+        return r;
     }
 }
 

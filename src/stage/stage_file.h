@@ -6,14 +6,19 @@
 // Carriage returns are dropped and a Ctrl-Z ends the text, so files written on
 // any system read alike. Each row is read as fgets would, with the limit
 // cols + 2, into cols + 2 zeroed bytes; the rows a file does not supply stay
-// all zero: wall, and drawn as nothing. A file the game cannot play is refused
-// with the fault named instead of hanging in random placement or crashing.
+// all zero: wall, and drawn as nothing. Reading stops where the last row
+// ends: whatever follows, notes or anything else, is never read. A file the
+// game cannot play is refused with the fault named instead of hanging in
+// random placement or crashing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace stage {
 
@@ -27,10 +32,14 @@ constexpr long MAX_COLS = 32767;
 // it needs about as many draws as the grid has cells: at this size a few
 // milliseconds an actor, at sixteen million cells seconds with the game still.
 constexpr long GRID_LIMIT = 262144;
-// The most bytes read from a file: the largest grid with CR-LF line ends, and
-// room for a header and blank lines. Reading stops one byte past it, so no
-// file costs more memory than that.
+// The most bytes of a file its counts and rows may take: the largest grid with
+// CR-LF line ends, and room for a header and blank lines. Reading stops one
+// byte past it, so no file costs more memory than that.
 constexpr std::size_t FILE_LIMIT = GRID_LIMIT + 4096;
+
+// What the game says of a file that opened but could not be read; a refusal
+// is told as "<name>: <fault>".
+constexpr const char* TROUBLE_READING = "Trouble reading file";
 
 enum class outcome {
     loaded,
@@ -80,12 +89,87 @@ class descriptor {
     int fd;
 };
 
+// The text of an open file as the game's stream gives it: carriage returns
+// dropped and a Ctrl-Z ending it. The file is read a block at a time, and
+// never more than FILE_LIMIT + 1 bytes of it; an interrupted read is resumed.
+class textReader {
+  public:
+    enum class end { notYet, endOfFile, ctrlZ, tooLarge, failed };
+
+    // With `raw`, each byte taken from the file is added to it, carriage
+    // returns and all.
+    explicit textReader(int fd, std::string* raw = nullptr) : fd(fd), raw(raw) {}
+
+    // The text ahead, as far as the block read last goes, up to the next
+    // carriage return or Ctrl-Z; the next block is read when none is left.
+    // Empty once the text has ended. A byte past the first FILE_LIMIT of the
+    // file ends it as too large, unless that byte is a Ctrl-Z.
+    std::string_view ahead();
+    // Takes the first n bytes of ahead(), n at most its size.
+    void take(std::size_t n) {
+        if (raw != nullptr) {
+            raw->append(block + at, n);
+        }
+        at += n;
+        taken += n;
+    }
+    // The next byte of the text, or -1 when it has ended.
+    int get() {
+        const std::string_view text = ahead();
+        if (text.empty()) {
+            return -1;
+        }
+        take(1);
+        return static_cast<unsigned char>(text[0]);
+    }
+    // Where the bytes taken from now on go, if anywhere.
+    void keep(std::string* to) { raw = to; }
+    // Whether every byte read so far has been taken: the next get() reads.
+    bool drained() const { return at == got; }
+    // Why the text ended, or notYet.
+    end ended() const { return why; }
+
+  private:
+    bool fill();
+
+    int fd;
+    std::string* raw;
+    char block[4096];
+    std::size_t at = 0;
+    std::size_t got = 0;
+    // Where the run of text from `at` ends, once it has been looked for.
+    std::size_t runEnd = 0;
+    // Bytes of the file taken, and read.
+    std::size_t taken = 0;
+    std::size_t fetched = 0;
+    end why = end::notYet;
+};
+
+// The lines of a file from row 0 on, as its author sees them: through the
+// rows the game reads and past them, up to the end of the text. Counted for
+// tools, never kept.
+struct lineTally {
+    // Lines up to the last one that holds a byte, and the longest of them.
+    std::size_t lines = 0;
+    std::size_t longest = 0;
+    // Bytes of the line the game's last row stands in that come after that
+    // row's end: 0 when the rows end at a line end.
+    std::size_t restOfLine = 0;
+    // Whether the text ended within FILE_LIMIT bytes of the file, so that
+    // every line was counted.
+    bool whole = false;
+};
+
 // Where the reader found what it read, for tools that point into the file.
 struct source {
-    // The file's bytes up to a Ctrl-Z, as read.
+    // The bytes of the file the game reads: up to where its last row ends.
     std::string raw;
     // The same without carriage returns: what the counts and rows are read from.
     std::string text;
+    // Whether the text begins with the two counts, and what they say.
+    bool counts = false;
+    long rows = 0;
+    long cols = 0;
     // Offsets in text of the two counts and of the byte after each.
     std::size_t rowsAt = 0;
     std::size_t rowsEnd = 0;
@@ -97,24 +181,29 @@ struct source {
     std::vector<std::size_t> rowAt;
     // Where the last of them ends: row y holds the text up to the next row's start.
     std::size_t gridEnd = 0;
+    // Whether a Ctrl-Z ended the text before the game had read all it
+    // would: then it stands just after text.
+    bool ctrlZ = false;
+    // From gridAt on, once the counts are read.
+    lineTally following;
+    // The file as it was when it was opened.
+    struct stat opened {};
 };
 
 struct result {
     outcome what = outcome::missing;
     // For a refusal: what follows "<name>: " in its message. Static text.
     const char* fault = nullptr;
+    // The refusal is the reader's own: it ran short of memory or of
+    // descriptors, which says nothing of the file.
+    bool shortage = false;
     rowTable grid;
 };
 
-enum class readStatus { complete, failed, tooLarge };
-
-// The bytes of the open file fd up to a Ctrl-Z, or up to one past FILE_LIMIT,
-// whichever comes first. An interrupted read is resumed.
-readStatus readBytes(int fd, std::string& bytes);
-
 // Reads the stage file `name`. Opening never blocks, and anything but a
 // regular file (or a link to one) is refused; an interrupted read is resumed.
-// With `seen`, also tells where everything was found.
+// With `seen`, also tells where everything was found, and reads on past the
+// rows to count the lines that follow them.
 result read(const char* name, source* seen = nullptr);
 
 // The character that stands for `stage` in "stage_?.txt": '0' plus the

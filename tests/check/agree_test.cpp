@@ -4,6 +4,7 @@
 // walls exactly where the game's wall test has them.
 #include "check_fixture.h"
 
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -69,6 +70,16 @@ std::string twisted(std::mt19937& random, std::string file) {
 
 class checkerAndGame : public scratchTest {
   protected:
+    // "stage_1.txt:<line>:<column>: note: ..."
+    static bool isNote(const std::string& line) {
+        unsigned lineNumber = 0;
+        unsigned column = 0;
+        int used = 0;
+        return std::sscanf(line.c_str(), "stage_1.txt:%u:%u: note: %n", &lineNumber, &column,
+                           &used) == 2 &&
+               used > 0;
+    }
+
     // The checker's map of a file the game plays, as wall and free.
     static std::vector<std::string> mapWalls(const std::vector<std::string>& said,
                                              std::size_t rows) {
@@ -101,7 +112,12 @@ class checkerAndGame : public scratchTest {
         const std::string said = game.screen[0] == "Trouble reading file"
                                      ? "stage_1.txt: " + game.screen[0]
                                      : game.screen[0];
-        EXPECT_EQ(checker.out, std::vector<std::string>{said});
+        // The game's line, then what in the file made it so, as notes.
+        ASSERT_FALSE(checker.out.empty());
+        EXPECT_EQ(checker.out[0], said);
+        for (std::size_t i = 1; i < checker.out.size(); ++i) {
+            EXPECT_TRUE(isNote(checker.out[i])) << checker.out[i];
+        }
     }
 };
 
@@ -128,6 +144,71 @@ TEST_F(checkerAndGame, FilesMadeFromThem) {
     // Both kinds came up often enough to count.
     EXPECT_GT(refused, files / 10);
     EXPECT_LT(refused, files - files / 10);
+}
+
+// Notes, or anything at all, after the rows: the game reads the maze and
+// never the tail, so no tail can refuse a file or cost anything; the checker
+// counts the lines it does not read, up to the limit.
+TEST_F(checkerAndGame, ATailAfterTheRowsIsNeverRead) {
+    const std::string maze = "4 6\n######\n#    #\n#    #\n######\n";
+    const std::vector<std::string> walls = {"######", "#    #", "#    #", "######"};
+    std::string notes;
+    while (notes.size() < 300 * 1024) {
+        notes += "A note on the maze.\n";
+    }
+    // What the checker says of lines that go on past the limit.
+    const auto pastTheLimit = [](std::size_t lines, std::size_t longest) {
+        return std::vector<std::string>{
+            "stage_1.txt:1:1: warning: the header says 4 rows, but " + std::to_string(lines) +
+                " and more follow, on past the 266240 bytes a stage file's counts and rows may "
+                "take",
+            "stage_1.txt:1:3: warning: the header says 6 columns, but the longest row has " +
+                std::to_string(longest) + " or more"};
+    };
+    const std::size_t room = stage::FILE_LIMIT - maze.size();
+    struct tail {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> said;
+    };
+    const std::vector<tail> tails = {
+        {"300 KB of notes", notes, pastTheLimit(4 + (room + 19) / 20, 19)},
+        {"blank lines past the limit", std::string(stage::FILE_LIMIT, '\n'), {}},
+        {"a Ctrl-Z and the rest", "\x1A" + notes, {}},
+        {"zero bytes, a line of them past the limit",
+         std::string(stage::FILE_LIMIT, '\0') + "\xff\r\x1A", pastTheLimit(5, room)},
+        {"a row of notes within the limit",
+         "notes\n",
+         {"stage_1.txt:1:1: warning: the header says 4 rows, but 5 follow"}},
+    };
+    for (const tail& t : tails) {
+        SCOPED_TRACE(t.what);
+        write("stage_1.txt", maze + t.bytes);
+        const played game = playStage(1);
+        EXPECT_EQ(game.status, -1);
+        EXPECT_EQ(game.walls, walls);
+        EXPECT_EQ(runChecker({"stage_1.txt"}).out, t.said);
+        expectAgreement(maze + t.bytes);
+    }
+}
+
+// A grid that is itself too large is refused as ever, by the game and the checker alike.
+TEST_F(checkerAndGame, AGridTooLargeIsRefused) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"513 510\n" + std::string(513, '\n'),
+         "the maze is too large: rows x (columns + 2) must be at most 262144"},
+        {"1 32768\n \n", "the maze is too large: at most 32767 rows and 32767 columns"},
+        {"2 3\n# #" + std::string(stage::FILE_LIMIT, '\r') + "\n# #\n",
+         "the file is too large: its counts and rows go past 266240 bytes"},
+    };
+    for (const auto& [file, fault] : files) {
+        SCOPED_TRACE(fault);
+        write("stage_1.txt", file);
+        const played game = playStage(1);
+        EXPECT_EQ(game.status, 1);
+        EXPECT_EQ(game.screen, std::vector<std::string>{"stage_1.txt: " + fault});
+        expectAgreement(file);
+    }
 }
 
 } // namespace

@@ -4,11 +4,18 @@
 #include "check_fixture.h"
 #include "run_program.h"
 
+#include "check/fix_header.h"
+
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <fstream>
+#include <functional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +36,20 @@ struct rewrite {
     std::string before;
     std::string after;
 };
+
+// The user nobody, and its group, on Debian.
+constexpr uid_t nobody = 65534;
+
+// What `look` says, run as nobody in a child of its own: 0 when true.
+int asNobody(const std::function<bool()>& look) {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(setgid(nobody) == 0 && setuid(nobody) == 0 && look() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class fixHeader : public scratchTest {
   protected:
@@ -59,6 +80,12 @@ TEST_F(fixHeader, OnlyTheCountsChange) {
         {"blank lines at the end stay", "2 6\n" + room + "\n\n", "5 6\n" + room + "\n\n"},
         {"a longer count", "9 6\n" + tall, "15 6\n" + tall},
         {"a carriage return inside a count goes with it", "1\r9 6\n" + room, "5 6\n" + room},
+        // Counts the game refuses over rows it would play: what --fix-header is for.
+        {"no columns", "2 0\n" + room, "5 6\n" + room},
+        {"too few rows to hold a free cell", "1 6\n" + room, "5 6\n" + room},
+        {"too few columns to hold a free cell", "5 1\n" + room, "5 6\n" + room},
+        {"too many columns", "9 32768\n" + room, "5 6\n" + room},
+        {"a negative count", "-5 6\n" + room, "5 6\n" + room},
     };
     for (const rewrite& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,32 +138,268 @@ TEST_F(fixHeader, ARightHeaderIsLeftAlone) {
     EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
+// Refused, and no header would mend it: the file stays as it is.
 TEST_F(fixHeader, AFileTheGameRefusesIsLeftAlone) {
-    const std::string refused = "2 0\n" + room;
-    write("stage_1.txt", refused);
-    const checked got = runChecker({"--fix-header", "stage_1.txt"});
-    EXPECT_EQ(got.out, (std::vector<std::string>{"stage_1.txt: the maze has no rows or no columns",
-                                                 "stage_1.txt: note: header left as it is"}));
+    struct refusedFile {
+        const char* what;
+        std::string file;
+        std::vector<std::string> said;
+    };
+    const std::vector<refusedFile> cases = {
+        {"no counts",
+         "rows\n" + room,
+         {"stage_1.txt: the file does not begin with the row and column counts",
+          "stage_1.txt: note: header left as it is"}},
+        {"the counts those of the rows",
+         "2 3\n###\n###\n",
+         {"stage_1.txt: no free cell in the maze", "stage_1.txt: note: header left as it is"}},
+        {"no free cell in the rows that follow either",
+         "1 3\n###\n###\n",
+         {"stage_1.txt: no free cell in the maze",
+          "stage_1.txt: header not rewritten: with 2 rows and 3 columns the game would refuse "
+          "it: no free cell in the maze",
+          "stage_1.txt:1:1: note: the header says 1 row, but 2 follow"}},
+    };
+    for (const refusedFile& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("stage_1.txt", c.file);
+        const checked got = runChecker({"--fix-header", "stage_1.txt"});
+        EXPECT_EQ(got.out, c.said);
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(contents("stage_1.txt"), c.file);
+        EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
+    }
+}
+
+// Root fixing another user's stage gives it back to them as it was.
+TEST_F(fixHeader, KeepsTheOwnerAndGroup) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "not root: a file of another user's owner and group is not tested";
+    }
+    write("stage_1.txt", "6 6\n" + room);
+    ASSERT_EQ(chown("stage_1.txt", nobody, nobody), 0);
+    ASSERT_EQ(chmod("stage_1.txt", 0640), 0);
+    EXPECT_EQ(runChecker({"--fix-header", "stage_1.txt"}).status, 0);
+    struct stat after {};
+    ASSERT_EQ(stat("stage_1.txt", &after), 0);
+    EXPECT_EQ(after.st_uid, nobody);
+    EXPECT_EQ(after.st_gid, nobody);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    // The owner can read it still.
+    fs::permissions(scratch.path(), fs::perms::others_exec, fs::perm_options::add);
+    const std::string fixed = "5 6\n" + room;
+    EXPECT_EQ(asNobody([&] { return contents("stage_1.txt") == fixed; }), 0);
+}
+
+// An owner and group the checker cannot give the new file: the old one stays.
+TEST_F(fixHeader, AnOwnerItCannotKeepLeavesTheFile) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "not root: no other user to run as; an owner that cannot be kept is not "
+                        "tested";
+    }
+    const std::string old = "6 6\n" + room;
+    write("stage_1.txt", old);
+    ASSERT_EQ(chmod("stage_1.txt", 0666), 0);
+    // Nobody may write in the folder, but the file is root's.
+    fs::permissions(scratch.path(), fs::perms::all);
+    const ran got = runProgram({"--fix-header", "stage_1.txt"}, [] {
+        if (setgid(nobody) != 0 || setuid(nobody) != 0) {
+            _exit(3);
+        }
+    });
     EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(contents("stage_1.txt"), refused);
+    EXPECT_EQ(got.out, "stage_1.txt: header not rewritten: cannot give the new file the old one's "
+                       "owner and group (user 0, group 0): Operation not permitted\n"
+                       "stage_1.txt:1:1: warning: the header says 6 rows, but 5 follow\n");
+    EXPECT_EQ(contents("stage_1.txt"), old);
     EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
 }
 
-TEST_F(fixHeader, NotToCountsTheGameWouldRefuse) {
-    // One row as it stands; 4096 rows of 63 are more than the game takes.
-    std::string file = "1 63\n#" + std::string(62, ' ') + "\n";
-    for (int i = 1; i < 4096; ++i) {
-        file += std::string(63, '#') + "\n";
+// A save that lands while the header is rewritten is what the author wants:
+// the checker finds the file is no longer the one it read, and leaves it.
+TEST_F(fixHeader, ASaveThatLandsMeanwhileIsKept) {
+    struct save {
+        const char* what;
+        std::function<void()> land;
+        std::string after;
+        // Whether it lands between the check and the rewrite, not during it.
+        bool early = false;
+    };
+    const std::string saved = "5 6\n" + room.substr(0, room.size() - 3) + "#\n\n";
+    const std::vector<save> saves = {
+        {"saved as a new file",
+         [&] {
+             write("saving", saved);
+             fs::rename("saving", "stage_1.txt");
+         },
+         saved},
+        {"written in place, to the same size",
+         [&] {
+             std::fstream f("stage_1.txt", std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(12);
+             f << '#';
+         },
+         "6 6\n######\n##   #\n#    #\n#    #\n######\n"},
+        {"grown", [&] { std::ofstream("stage_1.txt", std::ios::app) << "notes\n"; },
+         "6 6\n" + room + "notes\n"},
+        {"cut short", [&] { fs::resize_file("stage_1.txt", 4); }, "6 6\n"},
+        {"made read-only", [&] { fs::permissions("stage_1.txt", fs::perms::owner_read); },
+         "6 6\n" + room},
+        {"a note changed in place before the rewrite began",
+         [&] {
+             std::fstream f("stage_1.txt", std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(static_cast<std::streamoff>(4 + room.size()));
+             f << 'N';
+         },
+         "5 6\n" + room + "N\n", true},
+        {"notes added before the rewrite began",
+         [&] { std::ofstream("stage_1.txt", std::ios::app) << "notes\n"; },
+         "5 6\n" + room + "n\nnotes\n", true},
+    };
+    for (const save& s : saves) {
+        SCOPED_TRACE(s.what);
+        // Early, in a note after the rows, which the game does not read.
+        write("stage_1.txt", s.early ? "5 6\n" + room + "n\n" : "6 6\n" + room);
+        stage::source src;
+        ASSERT_EQ(stage::read("stage_1.txt", &src).what, stage::outcome::loaded);
+        if (s.early) {
+            s.land();
+        }
+        const check::rewrite got =
+            check::rewriteHeader("stage_1.txt", src, 5, 6, s.early ? nullptr : s.land);
+        EXPECT_FALSE(got.done);
+        EXPECT_EQ(got.why, "it changed while it was being checked, and is left as it now is");
+        EXPECT_EQ(contents("stage_1.txt"), s.after);
+        EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
     }
-    write("stage_1.txt", file);
-    const checked got = runChecker({"--fix-header", "stage_1.txt"});
-    ASSERT_FALSE(got.out.empty());
-    EXPECT_EQ(got.out[0], "stage_1.txt: header not rewritten: with 4096 rows and 63 columns the "
-                          "game would refuse it: the maze is too large: rows x (columns + 2) "
-                          "must be at most 262144");
-    EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(contents("stage_1.txt"), file);
+}
+
+// A signal that ends the checker before the rename takes the new file with
+// it, and still ends it as the signal would; one ignored changes nothing.
+TEST_F(fixHeader, AnInterruptBeforeTheRenameLeavesNothing) {
+    const std::string old = "6 6\n" + room;
+    const std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,   SIGQUIT,     SIGUSR1,
+                                      SIGPIPE, SIGALRM, SIGXCPU,  SIGIO,       SIGPROF,
+                                      SIGSYS,  SIGPWR,  SIGRTMIN, SIGRTMAX - 1};
+    const auto fixWith = [&](int sig, bool ignored) {
+        write("stage_1.txt", old);
+        const pid_t child = fork();
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            signal(sig, ignored ? SIG_IGN : SIG_DFL);
+            stage::source src;
+            stage::read("stage_1.txt", &src);
+            const check::rewrite got =
+                check::rewriteHeader("stage_1.txt", src, 5, 6, [sig] { raise(sig); });
+            _exit(got.done ? 0 : 1);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        return status;
+    };
+    for (const int sig : signals) {
+        SCOPED_TRACE(strsignal(sig));
+        const int status = fixWith(sig, false);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(contents("stage_1.txt"), old);
+        EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
+    }
+    // Ignored, as under nohup: the header is set.
+    const int status = fixWith(SIGHUP, true);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(contents("stage_1.txt"), "5 6\n" + room);
     EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
+}
+
+// Files --fix-header leaves as they are, each told why, status 1.
+TEST_F(fixHeader, NotRewrittenAndToldWhy) {
+    // One row as it stands; 4096 rows of 63 are more than the game takes.
+    std::string tooMany = "1 63\n#" + std::string(62, ' ') + "\n";
+    for (int i = 1; i < 4096; ++i) {
+        tooMany += std::string(63, '#') + "\n";
+    }
+    struct leftAlone {
+        const char* what;
+        std::string file;
+        std::function<void()> also;
+        std::string said;
+        std::vector<std::string> names;
+    };
+    const std::vector<leftAlone> cases = {
+        {"counts the game would refuse",
+         tooMany,
+         [] {},
+         "with 4096 rows and 63 columns the game would refuse it: the maze is too large: rows x "
+         "(columns + 2) must be at most 262144",
+         {"stage_1.txt"}},
+        // Counting the rows before it would cut the maze the author sees.
+        {"a Ctrl-Z in a row",
+         "5 6\n######\n#    #\n#  \x1A #\n#    #\n######\n",
+         [] {},
+         "a Ctrl-Z in row 3 ends the file there for the game: take it out first",
+         {"stage_1.txt"}},
+        // A new file would part the names.
+        {"a file with another name as well",
+         "6 6\n" + room,
+         [] { fs::create_hard_link("stage_1.txt", "stage_2.txt"); },
+         "it has 2 hard links, and a new file would part them: the other names would keep the "
+         "old header",
+         {"stage_1.txt", "stage_2.txt"}},
+    };
+    for (const leftAlone& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("stage_1.txt", c.file);
+        c.also();
+        const checked got = runChecker({"--fix-header", "stage_1.txt"});
+        ASSERT_FALSE(got.out.empty());
+        EXPECT_EQ(got.out[0], "stage_1.txt: header not rewritten: " + c.said);
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(contents("stage_1.txt"), c.file);
+        EXPECT_EQ(names(), c.names);
+        for (const std::string& name : c.names) {
+            EXPECT_TRUE(fs::equivalent("stage_1.txt", name));
+        }
+        for (const std::string& name : c.names) {
+            fs::remove(name);
+        }
+    }
+}
+
+// Too few descriptors left to the checker is its own shortage, told as such
+// wherever it runs short, and the file stays as it was.
+TEST_F(fixHeader, ItsOwnShortageIsToldAsSuch) {
+    const std::string old = "6 6\n" + room;
+    const std::string own = ": Too many open files (a shortage of quorvex-check's own, not a "
+                            "fault of the file)";
+    // Beyond those open now, this many more descriptors.
+    const std::vector<std::pair<int, std::string>> limits = {
+        {0, "stage_1.txt: cannot be checked" + own},
+        {1, "stage_1.txt: header not rewritten: cannot make a new file beside it" + own},
+        {2, "stage_1.txt: header not rewritten: cannot read the new file back" + own},
+    };
+    // Once first without the limit: a sanitizer that checks a type the first
+    // time it meets it needs a descriptor to do so.
+    write("stage_1.txt", old);
+    runChecker({"stage_1.txt"});
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    for (const auto& [more, said] : limits) {
+        SCOPED_TRACE(more);
+        write("stage_1.txt", old);
+        const rlimit few{static_cast<rlim_t>(lowestFree + more), before.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+        const checked got = runChecker({"--fix-header", "stage_1.txt"});
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+        EXPECT_EQ(got.status, 1);
+        ASSERT_FALSE(got.out.empty());
+        EXPECT_EQ(got.out[0], said);
+        EXPECT_EQ(contents("stage_1.txt"), old);
+        EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
+    }
 }
 
 // The new file cannot be written whole: the old one stays as it was.
@@ -158,14 +421,12 @@ TEST_F(fixHeader, AWriteThatFailsLeavesTheOldFile) {
     EXPECT_EQ(contents("stage_1.txt"), old);
     EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
 
-    // Killed in the middle of the new file, before the rename.
+    // Killed in the middle of the new file, before the rename: the new file
+    // goes with it.
     const ran killed = runProgram({"--fix-header", "stage_1.txt"}, small);
     EXPECT_EQ(killed.signal, SIGXFSZ);
     EXPECT_EQ(contents("stage_1.txt"), old);
-    const std::vector<std::string> left = names();
-    ASSERT_EQ(left.size(), 2u);
-    EXPECT_EQ(left[0].rfind(".stage_1.txt.", 0), 0u);
-    EXPECT_EQ(left[1], "stage_1.txt");
+    EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
 }
 
 } // namespace

@@ -30,7 +30,7 @@ std::string rows(int n, const std::string& row) {
 
 std::vector<fixture> fixtures() {
     const std::string f = "stage_1.txt:";
-    const std::string tooLarge = "the file is too large: a stage file has at most 266240 bytes";
+    const std::string tooLarge = "the file is too large: its counts and rows go past 266240 bytes";
     return {
         {"a clean room", "5 6\n" + room, {}, 0},
         {"header with a row too many",
@@ -55,6 +55,12 @@ std::vector<fixture> fixtures() {
          "5 6\n######\n#    #\n#    #\n#    #\n#######\n",
          {f + "1:3: warning: the header says 6 columns, but the longest row has 7",
           f + "6:7: warning: row 5 is 7 columns wide, more than the 6 of the header: the game "
+              "plays the first 6 and never reads the rest"},
+         2},
+        {"last row much too long",
+         "5 6\n######\n#    #\n#    #\n#    #\n#########\n",
+         {f + "1:3: warning: the header says 6 columns, but the longest row has 9",
+          f + "6:7: warning: row 5 is 9 columns wide, more than the 6 of the header: the game "
               "plays the first 6 and never reads the rest"},
          2},
         {"a row one too long: its line end is a row of wall, which cuts the room",
@@ -162,6 +168,45 @@ std::vector<fixture> fixtures() {
          "5 6\r\n######\r\n#\r\t   #\r\n#    #\r\n#    #\r\n######\r\n",
          {f + "3:3: warning: a tab (byte 0x09) in the maze: the game takes it as wall"},
          2},
+        {"a Ctrl-Z in a row",
+         "5 6\n######\n#    #\n#    #\n#  \x1A #\n######\n",
+         {f + "1:1: warning: the header says 5 rows, but 4 follow before a Ctrl-Z",
+          f + "5:4: warning: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing "
+              "after it, and fills the last 3 cells of row 4 and row 5 with wall"},
+         2},
+        {"a Ctrl-Z where a row begins",
+         "5 6\n######\n#    #\n#    #\n#    #\n\x1A######\n",
+         {f + "1:1: warning: the header says 5 rows, but 4 follow before a Ctrl-Z",
+          f + "6:1: warning: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing "
+              "after it, and fills row 5 with wall"},
+         2},
+        {"a Ctrl-Z just after the last row's cells",
+         "5 6\n" + room.substr(0, room.size() - 1) + "\x1A and more\n",
+         {},
+         0},
+        {"counts too small for a free cell",
+         "2 6\n######\n######\n#    #\n######\n",
+         {f + " no free cell in the maze", f + "1:1: note: the header says 2 rows, but 4 follow"},
+         1},
+        {"counts too large for the game",
+         "30000 32767\n" + room,
+         {f + " the maze is too large: rows x (columns + 2) must be at most 262144",
+          f + "1:1: note: the header says 30000 rows, but 5 follow",
+          f + "1:7: note: the header says 32767 columns, but the longest row has 6"},
+         1},
+        {"a Ctrl-Z before any free cell",
+         "3 6\n######\n#\x1A   #\n######\n",
+         {f + " no free cell in the maze",
+          f + "1:1: note: the header says 3 rows, but 2 follow before a Ctrl-Z",
+          f + "3:2: note: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing after "
+              "it"},
+         1},
+        {"a Ctrl-Z in the counts",
+         "5\x1A 6\n" + room,
+         {f + " the file does not begin with the row and column counts",
+          f + "1:2: note: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing after "
+              "it"},
+         1},
         {"no counts", "rows\n", {f + " the file does not begin with the row and column counts"}, 1},
         {"no rows", "0 5\n", {f + " the maze has no rows or no columns"}, 1},
         {"too wide",
@@ -173,8 +218,12 @@ std::vector<fixture> fixtures() {
          {f + " the maze is too large: rows x (columns + 2) must be at most 262144"},
          1},
         {"no free cell", "2 3\n###\n###\n", {f + " no free cell in the maze"}, 1},
-        {"a byte too many",
-         "1 1\n \n" + std::string(stage::FILE_LIMIT - 5, '\n'),
+        {"a byte too many in the row",
+         "1 1\n " + std::string(stage::FILE_LIMIT - 5, '\r') + "\n",
+         {f + " " + tooLarge},
+         1},
+        {"more blank lines before the counts than the limit",
+         std::string(stage::FILE_LIMIT + 1, '\n') + "1 1\n \n",
          {f + " " + tooLarge},
          1},
     };
@@ -203,16 +252,53 @@ TEST_F(checkerFixtures, FilesTheGameCannotReadOrFind) {
 }
 
 TEST_F(checkerFixtures, TheFileAtTheSizeLimitIsRead) {
-    const std::string maze = "5 6\n" + room;
-    // The largest file: its last byte is the last one read.
-    write("stage_1.txt", maze + std::string(stage::FILE_LIMIT - maze.size(), '\n'));
+    // The last row's line feed, after carriage returns, which are bytes of the file too.
+    const std::string maze = "5 6\n" + room.substr(0, room.size() - 1);
+    const auto padded = [&](std::size_t size, const std::string& end) {
+        return maze + std::string(size - maze.size() - 1, '\r') + end;
+    };
+    // The largest: the row's last byte is the last one the limit lets in.
+    write("stage_1.txt", padded(stage::FILE_LIMIT, "\n"));
     EXPECT_EQ(runChecker({"stage_1.txt"}).status, 0);
-    // Past the limit, but ended by a Ctrl-Z before it.
-    write("stage_1.txt", maze + "\x1A" + std::string(stage::FILE_LIMIT, '#'));
+    // Past the limit, but ended by a Ctrl-Z there.
+    write("stage_1.txt", padded(stage::FILE_LIMIT + 1, "\x1A") + std::string(1000, '#'));
     EXPECT_EQ(runChecker({"stage_1.txt"}).status, 0);
-    // Carriage returns are bytes of the file too.
-    write("stage_1.txt", maze + std::string(stage::FILE_LIMIT + 1 - maze.size(), '\r'));
+    write("stage_1.txt", padded(stage::FILE_LIMIT + 1, "\n"));
     EXPECT_EQ(runChecker({"stage_1.txt"}).status, 1);
+}
+
+// A file name is shown with every byte a terminal could act on escaped,
+// wherever it is shown.
+TEST_F(checkerFixtures, NamesAreShownEscaped) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"a\x1b]2;owned\x07.txt", "a\\x1B]2;owned\\x07.txt"},
+        {"red\x1b[31m.txt", "red\\x1B[31m.txt"},
+        {"new\nline.txt", "new\\x0Aline.txt"},
+        {"del\x7f.txt", "del\\x7F.txt"},
+        {"lone\x9b.txt", "lone\\x9B.txt"},
+        {"c1\xc2\x9b.txt", "c1\\xC2\\x9B.txt"},
+        {"turned\xe2\x80\xae.txt", "turned\\xE2\\x80\\xAE.txt"},
+        {"back\\slash.txt", "back\\\\slash.txt"},
+        {"caf\xc3\xa9.txt", "caf\xc3\xa9.txt"},
+    };
+    for (const auto& [name, shown] : names) {
+        SCOPED_TRACE(shown);
+        write(name, "6 6\n" + room);
+        const checked got = runChecker({"--map", name, name + ".gone"});
+        ASSERT_GE(got.out.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(got.out.begin(), got.out.begin() + 2),
+                  (std::vector<std::string>{
+                      shown + ":1:1: warning: the header says 6 rows, but 5 follow",
+                      "map of " + shown +
+                          ": # wall, space free, 2-9 cut off from the largest part (+ past 9), * "
+                          "blind alley, ? odd byte, ~ wall the game fills in"}));
+        EXPECT_EQ(got.out.back(), shown + ".gone: no such file (to the game, the end of the "
+                                          "stages)");
+        const checked wrong = runChecker({"--" + name});
+        ASSERT_FALSE(wrong.err.empty());
+        EXPECT_EQ(wrong.err[0], "quorvex-check: unknown option --" + shown);
+        fs::remove(name);
+    }
 }
 
 TEST_F(checkerFixtures, WorstStatusWins) {

@@ -1,5 +1,5 @@
 // Stage files a careless or malicious author could leave: a named pipe, a
-// directory, a device, a loop of links, a file too large; as the first stage
+// directory, a device, a loop of links, counts and rows too large; as the first stage
 // and as a later one, the game and the checker refuse each with status 1 and
 // the same line, and nothing waits.
 #include "check_fixture.h"
@@ -40,12 +40,18 @@ std::vector<hostileKind> hostileKinds() {
              fs::create_symlink(name, "loop");
          },
          "it is a loop of symbolic links"},
-        {"a file one byte too large",
+        {"a row that ends one byte past the limit",
          [](const std::string& name) {
-             std::ofstream(name, std::ios::binary) << "1 3\n# #\n"
-                                                   << std::string(stage::FILE_LIMIT + 1 - 8, '#');
+             std::ofstream(name, std::ios::binary)
+                 << "1 3\n# #" << std::string(stage::FILE_LIMIT - 7, '\r') << '\n';
          },
-         "the file is too large: a stage file has at most 266240 bytes"},
+         "the file is too large: its counts and rows go past 266240 bytes"},
+        {"blank lines before the counts, past the limit",
+         [](const std::string& name) {
+             std::ofstream(name, std::ios::binary)
+                 << std::string(stage::FILE_LIMIT + 1, '\n') << "1 3\n# #\n";
+         },
+         "the file is too large: its counts and rows go past 266240 bytes"},
     };
 }
 

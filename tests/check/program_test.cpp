@@ -4,6 +4,10 @@
 #include "run_program.h"
 
 #include <cstdlib>
+#include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +56,61 @@ TEST_F(checkProgram, ExitStatuses) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quorvex-check 1.0.0\n");
     EXPECT_EQ(runProgram({"--help"}).status, 0);
+}
+
+// Standard error into a file of the folder, for the report's own failures.
+void errorsTo(const char* file) {
+    const int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+}
+
+// A report that cannot be written is an error: a line on standard error and
+// status 1, which tells of a header already set.
+TEST_F(checkProgram, AReportThatCannotBeWrittenIsAnError) {
+    const std::string warned = "5 6\n######\n#    #\n#    #\n######\n";
+    const std::string fixed = "4 6\n######\n#    #\n#    #\n######\n";
+    const auto full = [] {
+        errorsTo("err.txt");
+        const int fd = open("/dev/full", O_WRONLY);
+        dup2(fd, STDOUT_FILENO);
+        close(fd);
+    };
+    const auto closed = [] {
+        errorsTo("err.txt");
+        close(STDOUT_FILENO);
+    };
+    const std::string noSpace = "quorvex-check: cannot write the report: No space left on device";
+    const std::string isClosed =
+        "quorvex-check: cannot write the report: standard output is closed";
+    struct output {
+        const char* what;
+        std::vector<std::string> args;
+        std::function<void()> redirect;
+        std::string said;
+        std::string after;
+    };
+    const std::vector<output> outputs = {
+        {"full", {"stage_1.txt"}, full, noSpace, warned},
+        {"closed", {"stage_1.txt"}, closed, isClosed, warned},
+        {"full, the header set",
+         {"--fix-header", "stage_1.txt"},
+         full,
+         noSpace + "; stage_1.txt: header set to 4 rows and 6 columns",
+         fixed},
+        {"closed, nothing set", {"--fix-header", "stage_1.txt"}, closed, isClosed, warned},
+    };
+    for (const output& o : outputs) {
+        SCOPED_TRACE(o.what);
+        write("stage_1.txt", warned);
+        EXPECT_EQ(runProgram(o.args, o.redirect).status, 1);
+        EXPECT_EQ(splitLines(contents("err.txt")), std::vector<std::string>{o.said});
+        EXPECT_EQ(contents("stage_1.txt"), o.after);
+    }
+    // A clean file has nothing to report.
+    write("stage_1.txt", fixed);
+    EXPECT_EQ(runProgram({"stage_1.txt"}, full).status, 0);
+    EXPECT_EQ(contents("err.txt"), "");
 }
 
 } // namespace

@@ -3,14 +3,18 @@
 #include "check/analysis.h"
 #include "stage/probe.h"
 #include "stage/stage_file.h"
+#include "support/scratch_folder.h"
+#include "support/stage_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -56,6 +60,22 @@ class pipeEnds {
     int write = -1;
 };
 
+// What a text reader gives of the file fd, and why it ended.
+struct readText {
+    std::string bytes;
+    stage::textReader::end why = stage::textReader::end::notYet;
+};
+
+readText readAll(int fd) {
+    stage::textReader in(fd);
+    readText got;
+    for (int c; (c = in.get()) >= 0;) {
+        got.bytes.push_back(static_cast<char>(c));
+    }
+    got.why = in.ended();
+    return got;
+}
+
 TEST(stageReader, AnInterruptedReadIsResumed) {
     // No SA_RESTART: each signal breaks the read off, as the game's own handlers do.
     struct sigaction sa {};
@@ -64,11 +84,10 @@ TEST(stageReader, AnInterruptedReadIsResumed) {
     struct sigaction before {};
     ASSERT_EQ(sigaction(SIGUSR1, &sa, &before), 0);
     pipeEnds p;
-    std::string bytes;
-    stage::readStatus status = stage::readStatus::failed;
+    readText got;
     std::atomic<bool> done{false};
     std::thread reader([&] {
-        status = stage::readBytes(p.read, bytes);
+        got = readAll(p.read);
         done = true;
     });
     const pthread_t target = reader.native_handle();
@@ -82,8 +101,8 @@ TEST(stageReader, AnInterruptedReadIsResumed) {
     reader.join();
     sigaction(SIGUSR1, &before, nullptr);
     EXPECT_GE(interrupts.load(), 5);
-    EXPECT_EQ(status, stage::readStatus::complete);
-    EXPECT_EQ(bytes, "5 6\n######\n");
+    EXPECT_EQ(got.why, stage::textReader::end::endOfFile);
+    EXPECT_EQ(got.bytes, "5 6\n######\n");
 }
 
 TEST(stageReader, NothingIsReadAfterACtrlZ) {
@@ -91,10 +110,10 @@ TEST(stageReader, NothingIsReadAfterACtrlZ) {
     // The writer stays open: a read past the Ctrl-Z would wait for ever.
     alarm(20);
     p.send("1 3\n# #\x1A and more");
-    std::string bytes;
-    EXPECT_EQ(stage::readBytes(p.read, bytes), stage::readStatus::complete);
+    const readText got = readAll(p.read);
     alarm(0);
-    EXPECT_EQ(bytes, "1 3\n# #");
+    EXPECT_EQ(got.why, stage::textReader::end::ctrlZ);
+    EXPECT_EQ(got.bytes, "1 3\n# #");
 }
 
 TEST(stageReader, ReadingStopsOneBytePastTheLimit) {
@@ -104,9 +123,10 @@ TEST(stageReader, ReadingStopsOneBytePastTheLimit) {
         p.send(std::string(sent, '#'));
         p.closeWrite();
     });
-    std::string bytes;
-    EXPECT_EQ(stage::readBytes(p.read, bytes), stage::readStatus::tooLarge);
-    EXPECT_EQ(bytes.size(), stage::FILE_LIMIT + 1);
+    const readText got = readAll(p.read);
+    EXPECT_EQ(got.why, stage::textReader::end::tooLarge);
+    // The byte past the limit is read, to know there is one, but not taken.
+    EXPECT_EQ(got.bytes.size(), stage::FILE_LIMIT);
     // What the reader left is still in the pipe.
     std::size_t left = 0;
     char chunk[4096];
@@ -115,6 +135,57 @@ TEST(stageReader, ReadingStopsOneBytePastTheLimit) {
     }
     writer.join();
     EXPECT_EQ(left, sent - stage::FILE_LIMIT - 1);
+}
+
+// The file is read a block at a time, and the counts may stand anywhere in
+// it: wherever a block ends, inside a sign, a prefix or a number, they read
+// the same.
+TEST(stageReader, CountsReadTheSameWhereverABlockEnds) {
+    const support::scratchFolder scratch{"blocks"};
+    const std::string maze = "+3 +0x6\n######\n#    #\n######\n";
+    // Each byte of the counts the last of a block, for any block of a
+    // multiple of 512 bytes up to 8 KiB.
+    std::vector<std::size_t> blanks;
+    for (std::size_t end = 512; end <= 8192; end += 512) {
+        for (std::size_t before = 1; before <= 8; ++before) {
+            blanks.push_back(end - before);
+        }
+    }
+    for (const std::size_t blank : blanks) {
+        support::writeFile("stage_1.txt", std::string(blank, '\n') + maze);
+        const stage::result file = stage::read("stage_1.txt");
+        ASSERT_EQ(file.what, stage::outcome::loaded) << blank;
+        ASSERT_EQ(file.grid.rows(), 3) << blank;
+        ASSERT_EQ(file.grid.cols(), 6) << blank;
+        ASSERT_EQ(std::string(file.grid.scr()[1]), "#    #\n") << blank;
+    }
+}
+
+// Bytes this process has read from files so far.
+std::size_t bytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::size_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+// The game reads a small maze and stops: a tail of megabytes is never read.
+TEST(stageReader, ReadingStopsWhereTheRowsEnd) {
+    const support::scratchFolder scratch{"tail"};
+    const std::string maze = "3 6\n######\n#    #\n######\n";
+    support::writeFile("stage_1.txt", maze + std::string(3 << 20, '#'));
+    const std::size_t before = bytesRead();
+    const stage::result file = stage::read("stage_1.txt");
+    const std::size_t read = bytesRead() - before;
+    EXPECT_EQ(file.what, stage::outcome::loaded);
+    // What a read of a block or two may bring beyond the rows, and no more.
+    EXPECT_LT(read, 16384u);
 }
 
 // A grid of row strings as the game keeps them.

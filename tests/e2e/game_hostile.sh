@@ -25,8 +25,9 @@ for kind in pipe folder device loop large; do
         fault='it is a loop of symbolic links'
         ;;
     large)
-        head -c 266241 /dev/zero >"$STAGES/stage_1.txt"
-        fault='the file is too large: a stage file has at most 266240 bytes'
+        # Blank lines past the limit, and the counts only after them.
+        { head -c 266241 /dev/zero | tr '\0' '\n'; echo '1 3'; echo '# #'; } >"$STAGES/stage_1.txt"
+        fault='the file is too large: its counts and rows go past 266240 bytes'
         ;;
     esac
     run

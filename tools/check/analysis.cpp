@@ -4,6 +4,7 @@
 #include "check/analysis.h"
 
 #include "stage/probe.h"
+#include "stage/room.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -158,10 +159,18 @@ std::vector<std::uint8_t> blindCells(const stage::rowTable& grid) {
 
 namespace {
 
-constexpr std::size_t FIT_ROWS = 23;
-constexpr std::size_t FIT_COLS = 79;
-// The ship and the six aliens of the second stage, each on a cell of its own.
-constexpr std::size_t ACTORS = 7;
+// The terminal a maze should fit with the status line under it: the usual
+// 80x24, as wide as the game's console, whose rows wrap at the last column.
+constexpr std::size_t TERMINAL_COLS = stage::VIEW_COLS;
+constexpr std::size_t TERMINAL_ROWS = 24;
+constexpr std::size_t FIT_COLS = TERMINAL_COLS - 1;
+constexpr std::size_t FIT_ROWS = TERMINAL_ROWS - 1;
+// A cell each for the crowd of the second stage: the ship, the first stage's
+// aliens and the one more each new stage brings. A file does not say which
+// stage it is played as, and a maze that only just seats the first stage's
+// crowd is already too small for the next.
+constexpr std::size_t ACTORS = 1 + stage::FIRST_ALIENS + 1;
+static_assert(ACTORS == 7, "the warning names the ship and six aliens");
 // Cut-off parts told of one by one; the rest in one line.
 constexpr std::size_t PARTS_TOLD = 20;
 // The part number the map shows as past 9.
@@ -169,7 +178,7 @@ constexpr std::uint32_t PAST_NINE = 10;
 // Sizes listed in each of those lines.
 constexpr std::size_t SIZES_LISTED = 10;
 
-std::string count(std::size_t n, const char* word) {
+std::string count(long long n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
@@ -178,25 +187,14 @@ struct span {
     std::size_t length;
 };
 
-// The line of the text from `at` on, without its line feed.
-span lineAt(const std::string& text, std::size_t at) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    return {at, end - at};
-}
-
-// The lines after the header as the author wrote them and the longest;
-// blank lines at the end are no rows anyone meant.
-void countLines(analysis& a, const stage::source& src) {
-    std::size_t n = 0;
-    for (std::size_t at = src.gridAt; at < src.text.size();) {
-        const span line = lineAt(src.text, at);
-        ++n;
-        if (line.length > 0) {
-            a.lines = n;
-            a.longest = std::max(a.longest, line.length);
-        }
-        at += line.length + 1;
+// The line of the text from `at` on, without its line feed: on into what
+// the game does not read, for the line its last row stands in.
+span lineAt(const stage::source& src, std::size_t at) {
+    const std::size_t end = src.text.find('\n', at);
+    if (end == std::string::npos) {
+        return {at, src.text.size() - at + src.following.restOfLine};
     }
+    return {at, end - at};
 }
 
 void add(analysis& a, std::size_t at, severity kind, std::string text) {
@@ -204,17 +202,63 @@ void add(analysis& a, std::size_t at, severity kind, std::string text) {
     a.warnings += kind == severity::warning;
 }
 
-void checkHeader(analysis& a, const stage::source& src) {
-    if (a.lines != a.rows) {
-        add(a, src.rowsAt, severity::warning,
-            "the header says " + count(a.rows, "row") + ", but " + std::to_string(a.lines) +
-                (a.lines == 1 ? " follows" : " follow"));
+// The header's counts, `rows` and `cols`, against the lines that follow.
+// Past FILE_LIMIT the lines are not counted, and the counts are only the
+// least there are: a header below them is wrong all the same, one that
+// matches them may be right, for the game never reads that far.
+void checkHeader(analysis& a, const stage::source& src, long rows, long cols, severity kind) {
+    const bool whole = src.following.whole;
+    const auto lines = static_cast<long long>(a.lines);
+    const auto longest = static_cast<long long>(a.longest);
+    if (whole ? lines != rows : lines > rows) {
+        a.headerWrong = true;
+        add(a, src.rowsAt, kind,
+            "the header says " + count(rows, "row") + ", but " + std::to_string(a.lines) +
+                (!whole ? " and more follow, on past the " + std::to_string(stage::FILE_LIMIT) +
+                              " bytes a stage file's counts and rows may take"
+                 : lines == 1 ? " follows"
+                              : " follow") +
+                (src.ctrlZ ? " before a Ctrl-Z" : ""));
     }
-    if (a.longest != a.cols) {
-        add(a, src.colsAt, severity::warning,
-            "the header says " + count(a.cols, "column") + ", but the longest row has " +
-                std::to_string(a.longest));
+    if (whole ? longest != cols : longest > cols) {
+        a.headerWrong = true;
+        add(a, src.colsAt, kind,
+            "the header says " + count(cols, "column") + ", but the longest row has " +
+                std::to_string(a.longest) + (whole ? "" : " or more"));
     }
+}
+
+// Rows from `first` to `last`, counted from 1.
+std::string rowRange(std::size_t first, std::size_t last) {
+    return first == last ? "row " + std::to_string(first)
+                         : "rows " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// A Ctrl-Z the game met before its rows were whole: what it does not get.
+void checkCtrlZ(analysis& a, const stage::source& src, severity kind) {
+    if (!src.ctrlZ) {
+        return;
+    }
+    const std::size_t at = src.text.size();
+    const std::size_t supplied = src.rowAt.size();
+    std::string lost;
+    if (at > src.gridAt && src.text[at - 1] != '\n' && supplied > 0) {
+        const std::size_t length = at - src.rowAt.back();
+        a.ctrlZRow = supplied;
+        if (length < a.cols) {
+            lost = "the last " + count(a.cols - length, "cell") + " of " +
+                   rowRange(supplied, supplied);
+        }
+    }
+    if (supplied < a.rows) {
+        lost += (lost.empty() ? "" : " and ") + rowRange(supplied + 1, a.rows);
+    }
+    if (kind == severity::warning && lost.empty()) {
+        return;
+    }
+    add(a, at, kind,
+        "a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing after it" +
+            (lost.empty() ? "" : ", and fills " + lost + " with wall"));
 }
 
 void checkRowLengths(analysis& a, const stage::source& src) {
@@ -224,8 +268,12 @@ void checkRowLengths(analysis& a, const stage::source& src) {
     const std::size_t cols = a.cols;
     std::size_t at = src.gridAt;
     for (std::size_t i = 0; i < a.lines && read(at); ++i) {
-        const span line = lineAt(src.text, at);
+        const span line = lineAt(src, at);
         at += line.length + 1;
+        // A row a Ctrl-Z cuts short is told of at the Ctrl-Z.
+        if (src.ctrlZ && line.at + line.length == src.text.size() && line.length < cols) {
+            continue;
+        }
         const std::string row = "row " + std::to_string(i + 1);
         if (line.length > cols) {
             std::string what = row + " is " + count(line.length, "column") +
@@ -280,6 +328,24 @@ std::size_t utf8Length(const std::string& text, std::size_t at, std::size_t end)
     return 0;
 }
 
+// The code point of the UTF-8 character of `length` bytes at text[at].
+std::uint32_t codePoint(const std::string& text, std::size_t at, std::size_t length) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    std::uint32_t code = b & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (std::size_t i = 1; i < length; ++i) {
+        code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    }
+    return code;
+}
+
+// Characters a terminal does not just show: the C1 controls, which some
+// terminals act on, and those that reorder or hide the text around them.
+bool hidesText(std::uint32_t code) {
+    return code < 0xA0 || code == 0x061C || (code >= 0x200B && code <= 0x200F) ||
+           (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x2069) ||
+           code == 0xFEFF;
+}
+
 std::string hex(unsigned char b) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "0x%02X", b);
@@ -290,16 +356,14 @@ std::string hex(unsigned char b) {
 std::string describe(const std::string& text, std::size_t at, std::size_t length) {
     const auto b = static_cast<unsigned char>(text[at]);
     if (length > 1) {
-        std::uint32_t code = b & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
         std::string bytes = hex(b);
         for (std::size_t i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(text[at + i]);
-            code = (code << 6) | (next & 0x3F);
             bytes += ' ';
-            bytes += hex(next);
+            bytes += hex(static_cast<unsigned char>(text[at + i]));
         }
         char name[16];
-        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+        std::snprintf(name, sizeof name, "U+%04X",
+                      static_cast<unsigned>(codePoint(text, at, length)));
         return "the UTF-8 character " + std::string(name) + " (bytes " + bytes + ")";
     }
     if (b == '\t') {
@@ -392,11 +456,11 @@ std::string sizeList(std::vector<std::size_t> sizes) {
     return list;
 }
 
-// The free cells by the parts that can reach each other in steps up, down,
-// left and right, as the ship and the aliens move: each run of free cells is
-// joined to the runs it touches in the row above, and each part is named by
-// its first run in reading order.
-void checkParts(analysis& a, const stage::source& src, const paddedGrid& grid) {
+// Union-find over the runs of free cells, as the ship and the aliens move, in
+// steps up, down, left and right: each run is joined to the runs it touches
+// in the row above. Per run, a run of the same part before it, or itself for
+// the first run of its part; the one joined to always comes first.
+std::vector<std::uint32_t> joinRuns(const paddedGrid& grid) {
     const std::vector<paddedGrid::run>& runs = grid.runs;
     std::vector<std::uint32_t> parent(runs.size());
     for (std::uint32_t i = 0; i < parent.size(); ++i) {
@@ -425,24 +489,62 @@ void checkParts(analysis& a, const stage::source& src, const paddedGrid& grid) {
             }
         }
     }
-    // Each run's first run comes before it, so one pass in order numbers the
-    // parts 1, 2, ... as they begin.
-    std::vector<std::uint32_t> label(runs.size());
+    return parent;
+}
+
+// The parts of the free cells, numbered 1, 2, ... in the order they begin.
+struct partList {
+    // Per run, its part's number.
+    std::vector<std::uint32_t> label;
+    // Per part, from part 1 on: its free cells, and the first of them.
     std::vector<std::size_t> sizes;
     std::vector<std::size_t> firsts;
+};
+
+// Each run's parent comes before it, so one pass in order labels them all.
+partList labelParts(const paddedGrid& grid, const std::vector<std::uint32_t>& parent) {
+    const std::vector<paddedGrid::run>& runs = grid.runs;
+    partList parts;
+    parts.label.resize(runs.size());
     for (std::uint32_t r = 0; r < runs.size(); ++r) {
         if (parent[r] == r) {
-            sizes.push_back(0);
-            firsts.push_back(grid.cell(runs[r].x, runs[r].y));
-            label[r] = static_cast<std::uint32_t>(sizes.size());
+            parts.sizes.push_back(0);
+            parts.firsts.push_back(grid.cell(runs[r].x, runs[r].y));
+            parts.label[r] = static_cast<std::uint32_t>(parts.sizes.size());
         } else {
-            label[r] = label[parent[r]];
+            parts.label[r] = parts.label[parent[r]];
         }
-        sizes[label[r] - 1] += static_cast<std::size_t>(runs[r].end - runs[r].x);
+        parts.sizes[parts.label[r] - 1] += static_cast<std::size_t>(runs[r].end - runs[r].x);
     }
+    return parts;
+}
 
+// The numbers the checker shows, by label: the largest part, the first of them
+// on a tie, is part 1, and the others follow from 2 in the order they begin.
+std::vector<std::uint32_t> renumber(const partList& parts, std::size_t largest) {
+    std::vector<std::uint32_t> shown(parts.sizes.size() + 1);
+    std::uint32_t next = 2;
+    for (std::size_t i = 0; i < parts.sizes.size(); ++i) {
+        shown[i + 1] = i == largest ? 1 : next++;
+    }
+    return shown;
+}
+
+void markParts(analysis& a, const paddedGrid& grid, const partList& parts,
+               const std::vector<std::uint32_t>& shown) {
+    a.part.assign(a.cells.size(), 0);
+    for (std::size_t r = 0; r < grid.runs.size(); ++r) {
+        const paddedGrid::run& run = grid.runs[r];
+        const auto number =
+            static_cast<std::uint8_t>(std::min<std::uint32_t>(shown[parts.label[r]], PAST_NINE));
+        std::fill_n(a.part.begin() + static_cast<std::ptrdiff_t>(grid.cell(run.x, run.y)),
+                    run.end - run.x, number);
+    }
+}
+
+void checkFreeCells(analysis& a, const stage::source& src, const partList& parts) {
     std::size_t freeCells = 0;
-    for (const std::size_t size : sizes) {
+    for (const std::size_t size : parts.sizes) {
         freeCells += size;
     }
     if (freeCells < ACTORS) {
@@ -450,27 +552,13 @@ void checkParts(analysis& a, const stage::source& src, const paddedGrid& grid) {
             "only " + count(freeCells, "free cell") + ": the ship and six aliens need " +
                 std::to_string(ACTORS));
     }
-    if (sizes.empty()) {
-        return;
-    }
-    // The largest part, the first of them on a tie, is part 1; the others follow in reading order.
-    const auto largest =
-        static_cast<std::size_t>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
-    std::vector<std::uint32_t> renumber(sizes.size() + 1);
-    std::uint32_t next = 2;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        renumber[i + 1] = i == largest ? 1 : next++;
-    }
-    a.part.assign(a.cells.size(), 0);
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        const auto shown =
-            static_cast<std::uint8_t>(std::min<std::uint32_t>(renumber[label[r]], PAST_NINE));
-        std::fill_n(a.part.begin() + static_cast<std::ptrdiff_t>(grid.cell(runs[r].x, runs[r].y)),
-                    runs[r].end - runs[r].x, shown);
-    }
-    if (sizes.size() < 2) {
-        return;
-    }
+}
+
+// A warning at the first cell of each part cut off from the largest, up to
+// PARTS_TOLD of them, then one for the rest.
+void tellCutOff(analysis& a, const stage::source& src, const partList& parts, std::size_t largest,
+                const std::vector<std::uint32_t>& shown) {
+    const std::vector<std::size_t>& sizes = parts.sizes;
     const std::string tally = "the free cells fall in " + std::to_string(sizes.size()) +
                               " parts, of " + sizeList(sizes) + " cells";
     std::size_t told = 0;
@@ -478,7 +566,7 @@ void checkParts(analysis& a, const stage::source& src, const paddedGrid& grid) {
         if (i == largest) {
             continue;
         }
-        const std::size_t at = cellAt(src, firsts[i], a.cols);
+        const std::size_t at = cellAt(src, parts.firsts[i], a.cols);
         if (told == PARTS_TOLD) {
             add(a, at, severity::warning,
                 std::to_string(sizes.size() - 1 - told) +
@@ -486,10 +574,25 @@ void checkParts(analysis& a, const stage::source& src, const paddedGrid& grid) {
             break;
         }
         add(a, at, severity::warning,
-            "part " + std::to_string(renumber[i + 1]) + ": " + count(sizes[i], "free cell") +
+            "part " + std::to_string(shown[i + 1]) + ": " + count(sizes[i], "free cell") +
                 " cut off from the " + std::to_string(sizes[largest]) + " of the largest part; " +
                 tally);
         ++told;
+    }
+}
+
+void checkParts(analysis& a, const stage::source& src, const paddedGrid& grid) {
+    const partList parts = labelParts(grid, joinRuns(grid));
+    checkFreeCells(a, src, parts);
+    if (parts.sizes.empty()) {
+        return;
+    }
+    const auto largest = static_cast<std::size_t>(
+        std::max_element(parts.sizes.begin(), parts.sizes.end()) - parts.sizes.begin());
+    const std::vector<std::uint32_t> shown = renumber(parts, largest);
+    markParts(a, grid, parts, shown);
+    if (parts.sizes.size() > 1) {
+        tellCutOff(a, src, parts, largest, shown);
     }
 }
 
@@ -515,24 +618,61 @@ void checkFit(analysis& a, const stage::source& src) {
     if (a.rows <= FIT_ROWS && a.cols <= FIT_COLS) {
         return;
     }
-    const std::size_t width = std::max<std::size_t>(80, a.cols + std::size_t{1});
-    std::string what = "the maze does not fit a 80x24 terminal with its status line: it needs " +
+    const std::size_t width = std::max<std::size_t>(TERMINAL_COLS, a.cols + std::size_t{1});
+    std::string what = "the maze does not fit a " + std::to_string(TERMINAL_COLS) + "x" +
+                       std::to_string(TERMINAL_ROWS) + " terminal with its status line: it needs " +
                        std::to_string(width) + "x" + std::to_string(a.rows + 1);
     if (a.cols > FIT_COLS) {
-        what += ", and the game's console is 80 columns wide, so its rows wrap";
+        what += ", and the game's console is " + std::to_string(stage::VIEW_COLS) +
+                " columns wide, so its rows wrap";
     }
     add(a, a.rows > FIT_ROWS ? src.rowsAt : src.colsAt, severity::warning, what);
 }
 
 } // namespace
 
+std::string printable(const std::string& bytes) {
+    std::string shown;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = utf8Length(bytes, i, bytes.size());
+        if (b >= 0x20 && b < 0x7F) {
+            shown += b == '\\' ? "\\\\" : std::string(1, static_cast<char>(b));
+            ++i;
+        } else if (length > 1 && !hidesText(codePoint(bytes, i, length))) {
+            shown.append(bytes, i, length);
+            i += length;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+            shown += escaped;
+            ++i;
+        }
+    }
+    return shown;
+}
+
+analysis analyseRefused(const stage::source& src) {
+    analysis a;
+    a.lines = src.following.lines;
+    a.longest = src.following.longest;
+    // With no rows after it, there is nothing the header could be set to.
+    if (src.counts && a.lines > 0) {
+        checkHeader(a, src, src.rows, src.cols, severity::note);
+    }
+    checkCtrlZ(a, src, severity::note);
+    return a;
+}
+
 analysis analyse(const stage::source& src, const stage::rowTable& grid) {
     analysis a;
     a.rows = grid.rows();
     a.cols = grid.cols();
-    countLines(a, src);
+    a.lines = src.following.lines;
+    a.longest = src.following.longest;
     markCells(a, src, grid);
-    checkHeader(a, src);
+    checkHeader(a, src, a.rows, a.cols, severity::warning);
+    checkCtrlZ(a, src, severity::warning);
     checkFit(a, src);
     checkRowLengths(a, src);
     checkBytes(a, src);

@@ -56,6 +56,10 @@ struct analysis {
     // The rows that follow the header as the author wrote them, and the longest.
     std::size_t lines = 0;
     std::size_t longest = 0;
+    // Whether the header's counts are not those of the rows that follow.
+    bool headerWrong = false;
+    // The row, from 1, that a Ctrl-Z ends in the middle; 0 for none.
+    std::size_t ctrlZRow = 0;
     std::vector<diagnostic> diagnostics;
     // Per cell, row by row.
     std::vector<cellKind> cells;
@@ -67,6 +71,16 @@ struct analysis {
 };
 
 analysis analyse(const stage::source& src, const stage::rowTable& grid);
+
+// For a file the game refuses: notes on what in the file made it so, the
+// counts against the lines that follow and a Ctrl-Z the game met.
+analysis analyseRefused(const stage::source& src);
+
+// The bytes as a terminal may be given them: a backslash doubled, and every
+// byte that is not printable ASCII or part of a printable UTF-8 character
+// written as \xHH, so that a name can neither act on a terminal nor hide
+// anything in what is printed around it.
+std::string printable(const std::string& bytes);
 
 // Free cells in straight blind alleys: for each cell, whether some free
 // neighbour's probe towards it says dead end. Linear in the cells.

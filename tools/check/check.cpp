@@ -4,6 +4,12 @@
 #include "check/fix_header.h"
 #include "stage/stage_file.h"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <ostream>
+#include <utility>
+
 namespace check {
 namespace {
 
@@ -20,12 +26,15 @@ const char* const HELP =
     "  --map         print each maze with its cut-off parts, blind alleys and odd\n"
     "                bytes marked\n"
     "  --fix-header  set each header to the rows that follow it and the longest of\n"
-    "                them, leaving every other byte as it was\n"
+    "                them, leaving every other byte as it was, when the game would\n"
+    "                play the file so; the file keeps its owner, group and mode, and\n"
+    "                is left as it is if it changes meanwhile or has hard links\n"
     "  --help        print this and exit\n"
     "  --version     print the version and exit\n"
     "\n"
-    "Exit status: 0 when every file is clean, 1 when a file is refused or its\n"
-    "header could not be rewritten, 2 for warnings only or a usage error.\n";
+    "Exit status: 0 when every file is clean; 1 when a file is refused, its header\n"
+    "could not be rewritten, or the report could not be written; 2 for warnings\n"
+    "only or a usage error.\n";
 
 // A file the game refuses counts for more than warnings.
 int worse(int a, int b) {
@@ -66,9 +75,9 @@ glyph glyphOf(const analysis& a, std::size_t cell) {
     return {' ', nullptr};
 }
 
-void printMap(std::ostream& out, const std::string& path, const analysis& a, bool colour) {
-    out << "map of " << path
-        << ": # wall, space free, 2-9 cut off from the largest part (+ past 9), * blind alley, "
+void printMap(std::string& out, const std::string& name, const analysis& a, bool colour) {
+    out += "map of " + name +
+           ": # wall, space free, 2-9 cut off from the largest part (+ past 9), * blind alley, "
            "? odd byte, ~ wall the game fills in\n";
     std::string line;
     for (std::size_t y = 0; y < a.rows; ++y) {
@@ -85,63 +94,190 @@ void printMap(std::ostream& out, const std::string& path, const analysis& a, boo
         if (shown != nullptr) {
             line += "\x1b[0m";
         }
-        out << line << '\n';
+        out += line + '\n';
     }
 }
 
-// The status of one file; with `quietIfMissing`, -1 and nothing said for a missing one.
-int checkPath(const std::string& path, const options& opts, std::ostream& out,
-              bool quietIfMissing) {
+// What the checker says of one file.
+struct report {
+    // Its status; -1 for a missing file that is not to be told of.
+    int status = CLEAN;
+    std::string text;
+    // What the header was set to, when it was rewritten.
+    std::string fixed;
+};
+
+void tell(report& r, const std::string& name, const stage::source& src, const analysis& a) {
+    const positions at(src);
+    for (const diagnostic& d : a.diagnostics) {
+        r.text += name + ':' + std::to_string(at.line(d.at)) + ':' +
+                  std::to_string(at.column(d.at)) + ": " +
+                  (d.kind == severity::warning ? "warning" : "note") + ": " + d.text + '\n';
+    }
+}
+
+// Why the header of a file the checker read as `src` is not to be rewritten
+// to the rows that follow, or "".
+std::string unfixable(const stage::source& src, const analysis& a) {
+    if (!src.following.whole) {
+        return "its lines go on past the " + std::to_string(stage::FILE_LIMIT) +
+               " bytes a stage file's counts and rows may take";
+    }
+    if (a.ctrlZRow > 0) {
+        return "a Ctrl-Z in row " + std::to_string(a.ctrlZRow) +
+               " ends the file there for the game: take it out first";
+    }
+    return "";
+}
+
+void checkPath(report& r, const std::string& path, const options& opts, bool quietIfMissing);
+
+// --fix-header on a file whose header is wrong. When the header was set, the
+// new file is checked and told of in its place; otherwise why not is told.
+bool fixHeader(report& r, const std::string& path, const std::string& name,
+               const stage::source& src, const analysis& a, const options& opts) {
+    std::string why = unfixable(src, a);
+    if (why.empty()) {
+        // Made before the file is rewritten, so that memory running out after it cannot lose it.
+        std::string fixed = "header set to " + counts(a.lines, a.longest);
+        const rewrite done = rewriteHeader(path, src, a.lines, a.longest);
+        if (done.done) {
+            r.fixed = std::move(fixed);
+            r.text += name + ": " + r.fixed + (done.why.empty() ? "" : ", but " + done.why) + '\n';
+            options again = opts;
+            again.fixHeader = false;
+            report after;
+            checkPath(after, path, again, false);
+            r.text += after.text;
+            r.status = worse(after.status, done.why.empty() ? CLEAN : REFUSED);
+            return true;
+        }
+        why = done.why;
+    }
+    r.text += name + ": header not rewritten: " + why + '\n';
+    return false;
+}
+
+void checkRefused(report& r, const std::string& path, const std::string& name,
+                  const stage::source& src, const stage::result& file, const options& opts) {
+    if (file.shortage) {
+        r.text += name + ": cannot be checked: " + file.fault + OWN_SHORTAGE + '\n';
+        return;
+    }
+    const analysis a = analyseRefused(src);
+    const std::string refusal = name + ": " + file.fault + '\n';
+    if (opts.fixHeader && a.headerWrong) {
+        if (fixHeader(r, path, name, src, a, opts)) {
+            return;
+        }
+        // Why the header stays comes after what the game says of the file.
+        r.text.insert(0, refusal);
+        tell(r, name, src, a);
+        return;
+    }
+    r.text += refusal;
+    tell(r, name, src, a);
+    if (opts.fixHeader) {
+        r.text += name + ": note: header left as it is\n";
+    }
+}
+
+// The report of one file, built in r, so that what it had come to stays
+// when memory runs out on the way.
+void checkPath(report& r, const std::string& path, const options& opts, bool quietIfMissing) {
+    const std::string name = printable(path);
     stage::source src;
     const stage::result file = stage::read(path.c_str(), &src);
+    r.status = REFUSED;
     switch (file.what) {
     case stage::outcome::missing:
         if (quietIfMissing) {
-            return -1;
+            r.status = -1;
+            return;
         }
-        out << path << ": no such file (to the game, the end of the stages)\n";
+        r.text += name + ": no such file (to the game, the end of the stages)\n";
         break;
     case stage::outcome::unreadable:
-        out << path << ": Trouble reading file\n";
+        r.text += name + ": " + stage::TROUBLE_READING + '\n';
         break;
     case stage::outcome::refused:
-        out << path << ": " << file.fault << '\n';
-        break;
+        checkRefused(r, path, name, src, file, opts);
+        return;
     case stage::outcome::loaded: {
         const analysis a = analyse(src, file.grid);
         bool notRewritten = false;
-        if (opts.fixHeader && (a.lines != a.rows || a.longest != a.cols)) {
-            const std::string why = rewriteHeader(path, src, a.lines, a.longest);
-            if (why.empty()) {
-                out << path << ": header set to " << counts(a.lines, a.longest) << '\n';
-                options again = opts;
-                again.fixHeader = false;
-                return checkPath(path, again, out, false);
+        if (opts.fixHeader && a.headerWrong) {
+            if (fixHeader(r, path, name, src, a, opts)) {
+                return;
             }
-            out << path << ": header not rewritten: " << why << '\n';
             notRewritten = true;
         }
-        const positions at(src);
-        for (const diagnostic& d : a.diagnostics) {
-            out << path << ':' << at.line(d.at) << ':' << at.column(d.at) << ": "
-                << (d.kind == severity::warning ? "warning" : "note") << ": " << d.text << '\n';
-        }
+        tell(r, name, src, a);
         if (opts.map) {
-            printMap(out, path, a, opts.colour);
+            printMap(r.text, name, a, opts.colour);
         }
-        return worse(a.warnings > 0 ? WARNINGS : CLEAN, notRewritten ? REFUSED : CLEAN);
+        r.status = worse(a.warnings > 0 ? WARNINGS : CLEAN, notRewritten ? REFUSED : CLEAN);
+        return;
     }
     }
     if (opts.fixHeader) {
-        out << path << ": note: header left as it is\n";
+        r.text += name + ": note: header left as it is\n";
     }
-    return REFUSED;
+}
+
+// A file checked whole, or as far as memory let it be.
+report checkOne(const std::string& path, const options& opts, bool quietIfMissing) {
+    report r;
+    try {
+        checkPath(r, path, opts, quietIfMissing);
+    } catch (const std::bad_alloc&) {
+        r.status = REFUSED;
+        const std::string name = printable(path);
+        if (!r.fixed.empty() && r.text.find(r.fixed) == std::string::npos) {
+            r.text += name + ": " + r.fixed + '\n';
+        }
+        r.text += name + ": cannot be checked: there is not enough memory" + OWN_SHORTAGE + '\n';
+    }
+    return r;
+}
+
+// Writes one file's report and flushes it; false, with the reason, when it
+// could not be written whole.
+bool writeReport(std::ostream& out, const std::string& text, std::string& why) {
+    errno = 0;
+    out << text;
+    out.flush();
+    if (out) {
+        return true;
+    }
+    why = errno != 0 ? std::strerror(errno) : "the output failed";
+    return false;
+}
+
+// Adds the status of one file, and writes its report; false when the run
+// must end there.
+bool take(int& status, const report& r, const std::string& path, std::ostream& out,
+          std::ostream& err) {
+    std::string why;
+    if (!writeReport(out, r.text, why)) {
+        err << "quorvex-check: cannot write the report: " << why;
+        if (!r.fixed.empty()) {
+            err << "; " << printable(path) << ": " << r.fixed;
+        }
+        err << '\n';
+        status = REFUSED;
+        return false;
+    }
+    status = worse(status, r.status);
+    return true;
 }
 
 } // namespace
 
 int checkFile(const std::string& path, const options& opts, std::ostream& out) {
-    return checkPath(path, opts, out, false);
+    const report r = checkOne(path, opts, false);
+    out << r.text;
+    return r.status;
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -166,29 +302,33 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             out << "quorvex-check " << VERSION << '\n';
             return CLEAN;
         } else {
-            err << "quorvex-check: unknown option " << arg << '\n' << USAGE;
+            err << "quorvex-check: unknown option " << printable(arg) << '\n' << USAGE;
             return WARNINGS;
         }
     }
     int status = CLEAN;
     if (!files.empty()) {
         for (const std::string& path : files) {
-            status = worse(status, checkFile(path, opts, out));
+            if (!take(status, checkOne(path, opts, false), path, out, err)) {
+                break;
+            }
         }
         return status;
     }
     // The game's own order, up to the first stage it would not find.
     for (std::uint16_t n = 1; stage::nameChar(n) != '\0'; ++n) {
-        const int one =
-            checkPath(std::string("stage_") + stage::nameChar(n) + ".txt", opts, out, true);
-        if (one < 0) {
+        const std::string path = std::string("stage_") + stage::nameChar(n) + ".txt";
+        const report r = checkOne(path, opts, true);
+        if (r.status < 0) {
             if (n == 1) {
                 err << "quorvex-check: no stage_1.txt here, and no FILE given\n" << USAGE;
                 return WARNINGS;
             }
             break;
         }
-        status = worse(status, one);
+        if (!take(status, r, path, out, err)) {
+            break;
+        }
     }
     return status;
 }
