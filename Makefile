@@ -78,7 +78,6 @@ bench:
 	$(BENCH)/bench/quorvex_micro
 	$(BENCH)/bench/quorvex_check_bench
 	$(MAKE) web
-	@echo 'The page in headless Chromium (W1 to W5)'
 	node bench/web/web_bench.js --page $(WEB)/quorvex.html
 
 # The .deb, built as Debian builds its packages: no build type of CMake's, the

@@ -12,6 +12,8 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const {launch, openPage, until, setCalendar} = require('../../tests/support/browser.js');
 
+const USAGE = 'usage: web_bench.js --page quorvex.html [--seconds S] [--rounds N] [--starts N] [--escapes N] [--only size,start,escape,cpu]';
+
 function options(argv) {
   const o = {page: null, seconds: 20, rounds: 2, starts: 20, escapes: 60, only: null};
   for (let i = 0; i < argv.length; i += 2) {
@@ -30,15 +32,25 @@ function options(argv) {
     }
   }
   if (o.page === null) {
-    throw new Error('usage: web_bench.js --page quorvex.html [--seconds S] [--rounds N] [--starts N] [--escapes N] [--only size,start,escape,cpu]');
+    throw new Error('no --page given');
   }
   return o;
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function figure(number, what, measured, target) {
-  console.log(`(${number}) ${what}: ${measured}${target ? `   [${target}]` : ''}`);
+// The page's figures go on from the last of the terminal's (bench/figures.cpp),
+// in the order they are printed, as rows of one table.
+const FIGURES = ['size', 'start', 'escape', 'playing', 'still'];
+const FIRST_FIGURE = 58;
+let tableBegun = false;
+
+function figure(name, what, measured, target) {
+  if (!tableBegun) {
+    console.log('\n### The page in headless Chromium\n\n| # | Figure | Measured | Target |\n|---|---|---|---|');
+    tableBegun = true;
+  }
+  console.log(`| ${FIRST_FIGURE + FIGURES.indexOf(name)} | ${what} | ${measured} | ${target} |`);
 }
 
 function percentile(values, p) {
@@ -167,8 +179,8 @@ async function cpuOf(pagePath, {seconds, keys, game, still}) {
 function sizes(o) {
   const bytes = fs.readFileSync(o.page);
   const gz = zlib.gzipSync(bytes, {level: 9}).length;
-  figure('W1', 'page size, plain / gzipped', `${(bytes.length / 1024).toFixed(1)} KB / ${(gz / 1024).toFixed(1)} KB`,
-         'gzipped <= 300 KB');
+  figure('size', 'Page size, plain / gzipped', `${(bytes.length / 1024).toFixed(1)} KB / ${(gz / 1024).toFixed(1)} KB`,
+         'gzipped ≤ 300 KB');
 }
 
 const fullPicture = (q) => {
@@ -191,8 +203,8 @@ async function firstPicture(o) {
   } finally {
     await chromium.close();
   }
-  figure('W2', `navigation start -> first full picture, p50 / max of ${o.starts}`,
-         `${percentile(times, 50).toFixed(0)} / ${Math.max(...times).toFixed(0)} ms`, 'p50 <= 500 ms');
+  figure('start', `Navigation start → first full picture, p50 / max of ${o.starts}`,
+         `${percentile(times, 50).toFixed(0)} / ${Math.max(...times).toFixed(0)} ms`, '≤ 500 ms');
 }
 
 // Each figure is the mean of `rounds` runs, the empty page's and the game's
@@ -213,11 +225,11 @@ async function cpu(o) {
     const games = runs.playing.reduce((sum, r) => sum + r.games, 0);
     const [playing, emptyPlaying] = [mean(runs.playing), mean(runs.emptyPlaying)];
     const [idle, emptyIdle] = [mean(runs.idle), mean(runs.emptyIdle)];
-    figure('W3', `CPU of the whole browser playing ${s} s (${o.rounds} runs, ${games} games) / an empty page, same keys`,
+    figure('playing', `CPU of the whole browser playing ${s} s (${o.rounds} runs, ${games} games) / an empty page, same keys`,
            `${playing.toFixed(2)} % / ${emptyPlaying.toFixed(2)} % of a core: ` +
                `${(playing - emptyPlaying).toFixed(2)} % above`,
-           '<= 3 % above the empty page');
-    figure('W4', `CPU of the whole browser, nothing moving, ${s} s (${o.rounds} runs) / an empty page, no keys`,
+           '≤ 3 % above the empty page');
+    figure('still', `CPU of the whole browser, nothing moving, ${s} s (${o.rounds} runs) / an empty page, no keys`,
            `${idle.toFixed(2)} % / ${emptyIdle.toFixed(2)} % of a core: ${(idle - emptyIdle).toFixed(2)} % apart`,
            'within 0.5 %');
   } finally {
@@ -248,14 +260,13 @@ async function escapes(o) {
   } finally {
     await chromium.close();
   }
-  figure('W5', `Escape key event -> the frame showing the game ended, p50 / p99 / max of ${o.escapes}`,
+  figure('escape', `Escape key event → the frame showing the game ended, p50 / p99 / max of ${o.escapes}`,
          `${percentile(times, 50).toFixed(1)} / ${percentile(times, 99).toFixed(1)} / ` +
              `${Math.max(...times).toFixed(1)} ms`,
-         'p99 <= 17 ms');
+         'p99 ≤ 17 ms');
 }
 
-async function main() {
-  const o = options(process.argv.slice(2));
+async function main(o) {
   console.log(`QUORVEX page in headless Chromium, ${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(1)}`);
   const wanted = (name) => o.only === null || o.only.includes(name);
   if (wanted('size')) {
@@ -272,7 +283,14 @@ async function main() {
   }
 }
 
-main().catch((e) => {
+let o;
+try {
+  o = options(process.argv.slice(2));
+} catch (e) {
+  console.error(`web_bench.js: ${e.message}\n${USAGE}`);
+  process.exit(2);
+}
+main(o).catch((e) => {
   console.error(e.message);
   process.exit(1);
 });
