@@ -21,7 +21,7 @@ STAGES="$WORK/stages"
 mkdir -p "$STAGES"
 # tmux, and the programs started in it, want a terminal type that can move
 # the cursor. Bash itself sets an absent TERM to dumb, so dumb stands for none.
-if [[ ${TERM:-dumb} == dumb ]]; then
+if [[ -z ${TERM-} || $TERM == dumb ]]; then
     export TERM=xterm-256color
 fi
 # On a loaded machine a picture may take a while; a wait that fails costs no more.
