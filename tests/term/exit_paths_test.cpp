@@ -99,6 +99,13 @@ std::function<void()> reopened(int fd, int access) {
     };
 }
 
+// In the program's process, before exec: no core files, which games ended by
+// a fault or a signal that dumps core would leave by the dozen.
+void noCoreFiles() {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
 // In the program's process, before exec: the kernel refuses every pipe asked
 // for with flags, as the game asks for its own, as if too many files were
 // open. Plain pipes, such as the sanitizers make for their own checks, are
@@ -412,15 +419,10 @@ std::function<void(session&)> stoppedThenBack(int sig) {
 }
 
 TEST(ExitPaths, EverySignalTheSystemNumbersIsAnsweredAsItsDefaultActionAsks) {
-    // No core files: a dozen games dumping them would only fill the disk.
-    const auto noCore = [] {
-        const rlimit none{0, 0};
-        setrlimit(RLIMIT_CORE, &none);
-    };
     for (int sig = 1; sig <= SIGRTMAX; ++sig) {
         const std::string name = "signal " + std::to_string(sig) + " (" + strsignal(sig) + ")";
         exitCase c{name.c_str(), sent(sig), killedBy(sig), "", PLAYING};
-        c.beforeExec = noCore;
+        c.beforeExec = noCoreFiles;
         switch (fateOf(sig)) {
         case fate::quits:
             c.status = exits(255);
@@ -519,10 +521,7 @@ TEST(ExitPaths, ATerminalThatStoppedReadingKeepsNoSignalFromEndingTheGameItsWay)
         }
         if (sig == SIGABRT) {
             c.last = "";
-            c.beforeExec = [] {
-                const rlimit none{0, 0};
-                setrlimit(RLIMIT_CORE, &none);
-            };
+            c.beforeExec = noCoreFiles;
         }
         run(c);
     }
@@ -565,10 +564,7 @@ TEST(ExitPaths, SettingsThatCouldNotBePutBackAreToldOfInOneLine) {
         launch how;
         how.argv = {QUORVEX_GAME};
         how.dir = folder.path().string();
-        how.beforeExec = [] {
-            const rlimit none{0, 0};
-            setrlimit(RLIMIT_CORE, &none);
-        };
+        how.beforeExec = noCoreFiles;
         session s(how);
         playing(s);
         if (!lockLocalModes(s.terminal(), true)) {
