@@ -76,8 +76,10 @@ class terminalDevice final : public console::device {
     outBuffer bytes{[this] { send(); }};
     screenDiff screen{bytes};
     keyDecoder decoder;
-    // Key codes as the decoder makes them, and those waiting for the
-    // console: a rest behind the notice reads keys too, to see an Escape at once.
+    // Key codes as the decoder makes them, each looked at before it joins
+    // those waiting in `held` for the console's next key test. A rest behind
+    // the notice reads keys too, and an Escape there ends the game even when
+    // `held` has no room left for it.
     console::keyQueue fresh;
     console::keyQueue held;
     // The view last presented, for redrawing it and for the last picture.
