@@ -5,7 +5,6 @@
 namespace term {
 namespace {
 
-constexpr unsigned char ESC = 0x1B;
 constexpr unsigned char BEL = 0x07;
 
 // Continuation bytes that follow a UTF-8 lead byte; 0 for any other byte.

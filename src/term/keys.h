@@ -17,6 +17,9 @@
 
 namespace term {
 
+// The Escape key's code, and the byte that starts the sequences other keys send.
+constexpr unsigned char ESC = 0x1B;
+
 class keyDecoder {
   public:
     // Terminals send a sequence in one burst, far inside this; a person

@@ -36,8 +36,6 @@ constexpr std::string_view CANCEL = "\x18";
 // went away noticed, at least this often.
 constexpr std::int32_t READ_UNWATCHED_MS = 10;
 
-constexpr int ESCAPE = 27;
-
 bool localeIsUtf8() {
     const std::string before = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_CTYPE, "");
@@ -147,7 +145,7 @@ void terminalDevice::readKeys(std::int32_t now) {
 void terminalDevice::holdFresh() {
     while (!fresh.empty()) {
         const int code = fresh.pop();
-        if (code == ESCAPE && noticeShown) {
+        if (code == ESC && noticeShown) {
             exit(0);
         }
         held.push(code);
