@@ -356,10 +356,9 @@ std::string replaceWithHeader(const std::string& target, const stage::descriptor
     if (meanwhile) {
         meanwhile();
     }
-    struct stat now {};
+    // The name the new file takes must still name the file open as `in`, as it was.
     struct stat there {};
-    if (::fstat(in.get(), &now) != 0 || ::stat(target.c_str(), &there) != 0 || !sameFile(now, st) ||
-        !sameFile(there, st) ||
+    if (::stat(target.c_str(), &there) != 0 || !sameFile(there, st) ||
         !stillCopied(in.get(), out.descriptor(), src.raw, colsEnd, head.size())) {
         return CHANGED;
     }
