@@ -289,9 +289,6 @@ class newFile {
 
 // Why the file opened as st must not be replaced by a new one, or "".
 std::string keptFault(const struct stat& st, const stage::source& src) {
-    if (!S_ISREG(st.st_mode)) {
-        return "it is no longer a regular file";
-    }
     if (!unchangedSince(st, src.opened)) {
         return CHANGED;
     }
