@@ -110,9 +110,10 @@ bool sameFile(const struct stat& a, const struct stat& b) {
            a.st_mode == b.st_mode && a.st_uid == b.st_uid && a.st_gid == b.st_gid;
 }
 
-// The same file, not written or changed since.
+// The same file, not written or changed since: every write, and every change
+// of its times, its owner or its mode, sets its change time.
 bool unchangedSince(const struct stat& a, const struct stat& b) {
-    return sameFile(a, b) && sameTime(a.st_ctim, b.st_ctim) && sameTime(a.st_mtim, b.st_mtim);
+    return sameFile(a, b) && sameTime(a.st_ctim, b.st_ctim);
 }
 
 // Whether the old file, open as `in`, still holds what the new one was made
