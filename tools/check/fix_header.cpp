@@ -176,7 +176,8 @@ std::string syncFolder(const std::string& folder, std::string& notFlushed) noexc
     }
 }
 
-// The new file's name while it stands beside the old one, for the handler.
+// The new file's name, and whether it stands beside the old one: what the
+// handler and the destructor alike remove.
 char pendingName[PATH_MAX];
 volatile std::sig_atomic_t pending = 0;
 
@@ -234,9 +235,8 @@ class newFile {
         }
         if (name.size() < sizeof pendingName) {
             fd = ::mkostemp(name.data(), O_CLOEXEC);
-            made = fd >= 0;
             std::memcpy(pendingName, name.c_str(), name.size() + 1);
-            pending = made;
+            pending = fd >= 0;
         } else {
             errno = ENAMETOOLONG;
         }
@@ -247,10 +247,10 @@ class newFile {
         if (fd >= 0) {
             ::close(fd);
         }
-        if (made && !placed) {
+        if (pending != 0) {
             ::unlink(name.c_str());
+            pending = 0;
         }
-        pending = 0;
         for (int sig = 1; sig <= SIGRTMAX; ++sig) {
             if (sigismember(&handled, sig) == 1) {
                 ::signal(sig, SIG_DFL);
@@ -266,7 +266,7 @@ class newFile {
     // Renames it over target; false, with errno set, when that failed.
     bool replace(const std::string& target) {
         const sigset_t before = block();
-        placed = ::rename(name.c_str(), target.c_str()) == 0;
+        const bool placed = ::rename(name.c_str(), target.c_str()) == 0;
         const int err = errno;
         pending = !placed;
         ::sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -284,8 +284,6 @@ class newFile {
     std::string name;
     sigset_t handled;
     int fd = -1;
-    bool made = false;
-    bool placed = false;
 };
 
 // Why the file opened as st must not be replaced by a new one, or "".
