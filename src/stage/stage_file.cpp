@@ -215,14 +215,19 @@ counts scanCounts(const std::string& text) {
 
 // Whether more text could change what scanCounts found in `text`: not once
 // the byte its answer rests on is there. That is the byte after the column
-// count, or the one a count failed at, one past its sign if it has one.
+// count, or the one a count failed at, past its sign and its 0x if it has
+// them: some C libraries fail a 0x that no hex digit follows yet.
 bool settled(const counts& c, const std::string& text) {
     const auto failedAt = [&text](int at) {
-        const auto i = static_cast<std::size_t>(at);
+        auto i = static_cast<std::size_t>(at);
         if (at < 0 || i >= text.size()) {
             return text.size();
         }
-        return i + (text[i] == '+' || text[i] == '-');
+        i += text[i] == '+' || text[i] == '-';
+        if (text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0) {
+            i += 2;
+        }
+        return i;
     };
     const std::size_t last = c.found == 2   ? static_cast<std::size_t>(c.colsEnd)
                              : c.found == 1 ? failedAt(c.colsAt)

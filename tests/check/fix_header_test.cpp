@@ -240,6 +240,13 @@ TEST_F(fixHeader, ASaveThatLandsMeanwhileIsKept) {
              f << '#';
          },
          "6 6\n######\n##   #\n#    #\n#    #\n######\n"},
+        {"written in place, in the header",
+         [&] {
+             std::fstream f("stage_1.txt", std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(2);
+             f << '7';
+         },
+         "6 7\n" + room},
         {"grown", [&] { std::ofstream("stage_1.txt", std::ios::app) << "notes\n"; },
          "6 6\n" + room + "notes\n"},
         {"cut short", [&] { fs::resize_file("stage_1.txt", 4); }, "6 6\n"},
@@ -270,6 +277,31 @@ TEST_F(fixHeader, ASaveThatLandsMeanwhileIsKept) {
         EXPECT_FALSE(got.done);
         EXPECT_EQ(got.why, "it changed while it was being checked, and is left as it now is");
         EXPECT_EQ(contents("stage_1.txt"), s.after);
+        EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
+    }
+}
+
+// Where file times are coarse, a save of the same size within one tick of
+// the clock leaves size and times as the checker saw them: the bytes, which
+// are no longer those it checked, tell it. As if saved so just before the
+// rewrite began, the checker's reading is given bytes the file no longer has.
+TEST_F(fixHeader, BytesOtherThanThoseCheckedLeaveTheFile) {
+    const std::string old = "6 6\n" + room;
+    const std::vector<std::pair<const char*, std::function<void(std::string&)>>> readings = {
+        {"a byte of a row", [](std::string& bytes) { bytes[12] = '#'; }},
+        {"a row more than the file has", [](std::string& bytes) { bytes += "#    #\n"; }},
+    };
+    for (const auto& [what, save] : readings) {
+        SCOPED_TRACE(what);
+        write("stage_1.txt", old);
+        stage::source src;
+        ASSERT_EQ(stage::read("stage_1.txt", &src).what, stage::outcome::loaded);
+        save(src.raw);
+        save(src.text);
+        const check::rewrite got = check::rewriteHeader("stage_1.txt", src, 5, 6);
+        EXPECT_FALSE(got.done);
+        EXPECT_EQ(got.why, "it changed while it was being checked, and is left as it now is");
+        EXPECT_EQ(contents("stage_1.txt"), old);
         EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
     }
 }

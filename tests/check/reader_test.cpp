@@ -10,7 +10,10 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -159,6 +162,100 @@ TEST(stageReader, CountsReadTheSameWhereverABlockEnds) {
         ASSERT_EQ(file.grid.cols(), 6) << blank;
         ASSERT_EQ(std::string(file.grid.scr()[1]), "#    #\n") << blank;
     }
+}
+
+// A stage file of the shapes counts and rows come in: counts in any base and
+// sign, behind blank lines that may reach past the first block; rows short,
+// long or missing, with either line end; the bytes that mean something to the
+// reader among them.
+std::string randomStage(std::mt19937& random) {
+    const auto pick = [&random](int n) {
+        return static_cast<int>(random() % static_cast<unsigned>(n));
+    };
+    const char* const blanks[] = {"\n", " ", "\r\n", "\t"};
+    std::string file;
+    // Often up to where the first block ends within the counts.
+    const std::size_t blankBytes = pick(3) == 0 ? 4095 - static_cast<std::size_t>(pick(10))
+                                                : static_cast<std::size_t>(pick(3));
+    while (file.size() < blankBytes) {
+        file += " \n\t\r"[pick(4)];
+    }
+    const auto count = [&](int n) {
+        const char* const forms[] = {"%d", "0%o", "0x%x", "+%d", "0X%X", " %d"};
+        char text[16];
+        std::snprintf(text, sizeof text, forms[pick(6)], n);
+        return std::string(text);
+    };
+    const int rows = 1 + pick(6);
+    const int cols = 1 + pick(9);
+    const char* const afterCols[] = {"\n", "\r\n", " \n", "x", ""};
+    file += count(rows) + blanks[pick(4)] + count(cols) + afterCols[pick(5)];
+    const char cells[] = {' ', ' ', ' ', '#', '#', '\t', '\xff', '\0', '\r', '\x1A'};
+    for (int y = rows - 1 + pick(3); y > 0; --y) {
+        for (int x = cols - 2 + pick(5); x > 0; --x) {
+            file += cells[pick(pick(8) == 0 ? 10 : 5)];
+        }
+        file += pick(3) == 0 ? "\r\n" : "\n";
+    }
+    if (pick(3) == 0) {
+        file.pop_back();
+    }
+    return file;
+}
+
+// What the counts and rows are read from: the text as a stream in text mode
+// gives it, carriage returns dropped and a Ctrl-Z ending it; the game reads
+// it with fscanf "%i", then "%i%*c", then fgets with the limit cols + 2 per
+// row. Every file the reader takes must read so, byte for byte, and every file
+// it refuses for its counts must not have them.
+TEST(stageReader, ReadsAsTheCLibraryReadsTheText) {
+    const support::scratchFolder scratch{"stdio"};
+    std::mt19937 random(1998);
+    int loaded = 0;
+    const int files = 2000;
+    for (int i = 0; i < files; ++i) {
+        const std::string file = randomStage(random);
+        SCOPED_TRACE(testing::PrintToString(file));
+        std::string text;
+        for (const char c : file.substr(0, file.find('\x1A'))) {
+            if (c != '\r') {
+                text += c;
+            }
+        }
+        // A new file each time: one truncated and written again waits for the disk.
+        std::filesystem::remove("stage_1.txt");
+        support::writeFile("stage_1.txt", file);
+        const stage::result got = stage::read("stage_1.txt");
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(
+            fmemopen(text.data(), text.size(), "r"), std::fclose);
+        ASSERT_NE(stream, nullptr);
+        int rows = -1;
+        int cols = -1;
+        const bool counts = std::fscanf(stream.get(), "%i", &rows) == 1 &&
+                            std::fscanf(stream.get(), "%i%*c", &cols) == 1;
+        if (got.what == stage::outcome::refused &&
+            std::string(got.fault) == "the file does not begin with the row and column counts") {
+            EXPECT_FALSE(counts);
+        }
+        if (got.what == stage::outcome::loaded) {
+            ++loaded;
+            ASSERT_TRUE(counts);
+            ASSERT_EQ(got.grid.rows(), rows);
+            ASSERT_EQ(got.grid.cols(), cols);
+            const auto size = static_cast<std::size_t>(cols) + 2;
+            for (int y = 0; y < rows; ++y) {
+                std::string row(size, '\0');
+                // Once the text has ended, nothing is stored.
+                if (std::fgets(row.data(), cols + 2, stream.get()) == nullptr) {
+                    row.assign(size, '\0');
+                }
+                ASSERT_EQ(std::string(got.grid.scr()[y], size), row) << "row " << y;
+            }
+            EXPECT_EQ(std::ferror(stream.get()), 0);
+        }
+    }
+    // Most files play; enough to count.
+    EXPECT_GT(loaded, files / 2);
 }
 
 // Bytes this process has read from files so far.

@@ -42,6 +42,21 @@ describe('the first picture', () => {
       assert.deepEqual(rows, terminal.rows);
     });
   }
+
+  // The file is read a block at a time: counts that the first block ends in
+  // read as a whole, even where it ends just after a 0x.
+  for (const [what, header] of [
+    ['the row count', `${' '.repeat(4094)}0x3 6\n`],
+    ['the column count', `${' '.repeat(4092)}3 0x6\n`],
+  ]) {
+    test(`with the first block ending after the 0x of ${what} is the terminal game's`, async () => {
+      const files = {'stage_1.txt': `${header}######\n#    #\n######\n`};
+      const rows = await g.startGame(shared.page, files);
+      const terminal = g.terminalFirstPicture(files, 1998);
+      assert.equal(terminal.ending, 'running');
+      assert.deepEqual(rows, terminal.rows);
+    });
+  }
 });
 
 describe('stage files the game will not play', () => {

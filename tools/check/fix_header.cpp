@@ -110,9 +110,10 @@ bool sameFile(const struct stat& a, const struct stat& b) {
            a.st_mode == b.st_mode && a.st_uid == b.st_uid && a.st_gid == b.st_gid;
 }
 
-// The same file, not written or changed since.
+// The same file, not written or changed since: every write, and every change
+// of its times, its owner or its mode, sets its change time.
 bool unchangedSince(const struct stat& a, const struct stat& b) {
-    return sameFile(a, b) && sameTime(a.st_ctim, b.st_ctim) && sameTime(a.st_mtim, b.st_mtim);
+    return sameFile(a, b) && sameTime(a.st_ctim, b.st_ctim);
 }
 
 // Whether the old file, open as `in`, still holds what the new one was made
@@ -175,7 +176,8 @@ std::string syncFolder(const std::string& folder, std::string& notFlushed) noexc
     }
 }
 
-// The new file's name while it stands beside the old one, for the handler.
+// The new file's name, and whether it stands beside the old one: what the
+// handler and the destructor alike remove.
 char pendingName[PATH_MAX];
 volatile std::sig_atomic_t pending = 0;
 
@@ -233,9 +235,8 @@ class newFile {
         }
         if (name.size() < sizeof pendingName) {
             fd = ::mkostemp(name.data(), O_CLOEXEC);
-            made = fd >= 0;
             std::memcpy(pendingName, name.c_str(), name.size() + 1);
-            pending = made;
+            pending = fd >= 0;
         } else {
             errno = ENAMETOOLONG;
         }
@@ -246,10 +247,10 @@ class newFile {
         if (fd >= 0) {
             ::close(fd);
         }
-        if (made && !placed) {
+        if (pending != 0) {
             ::unlink(name.c_str());
+            pending = 0;
         }
-        pending = 0;
         for (int sig = 1; sig <= SIGRTMAX; ++sig) {
             if (sigismember(&handled, sig) == 1) {
                 ::signal(sig, SIG_DFL);
@@ -265,7 +266,7 @@ class newFile {
     // Renames it over target; false, with errno set, when that failed.
     bool replace(const std::string& target) {
         const sigset_t before = block();
-        placed = ::rename(name.c_str(), target.c_str()) == 0;
+        const bool placed = ::rename(name.c_str(), target.c_str()) == 0;
         const int err = errno;
         pending = !placed;
         ::sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -283,15 +284,10 @@ class newFile {
     std::string name;
     sigset_t handled;
     int fd = -1;
-    bool made = false;
-    bool placed = false;
 };
 
 // Why the file opened as st must not be replaced by a new one, or "".
 std::string keptFault(const struct stat& st, const stage::source& src) {
-    if (!S_ISREG(st.st_mode)) {
-        return "it is no longer a regular file";
-    }
     if (!unchangedSince(st, src.opened)) {
         return CHANGED;
     }
@@ -356,10 +352,9 @@ std::string replaceWithHeader(const std::string& target, const stage::descriptor
     if (meanwhile) {
         meanwhile();
     }
-    struct stat now {};
+    // The name the new file takes must still name the file open as `in`, as it was.
     struct stat there {};
-    if (::fstat(in.get(), &now) != 0 || ::stat(target.c_str(), &there) != 0 || !sameFile(now, st) ||
-        !sameFile(there, st) ||
+    if (::stat(target.c_str(), &there) != 0 || !sameFile(there, st) ||
         !stillCopied(in.get(), out.descriptor(), src.raw, colsEnd, head.size())) {
         return CHANGED;
     }
