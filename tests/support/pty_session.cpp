@@ -456,11 +456,6 @@ void session::readFor(double seconds) {
     waitUntil([] { return false; }, seconds);
 }
 
-void session::readAgain() {
-    reading = true;
-    pump(0);
-}
-
 int session::unread() const {
     int n = 0;
     return ioctl(master, FIONREAD, &n) == 0 ? n : -1;
@@ -505,6 +500,7 @@ std::optional<int> session::waitExit(double seconds) {
 // The terminal hands on what was written to it a little later, so a mark
 // written now arrives after all that was written before.
 void session::drain() {
+    reading = true;
     const std::size_t from = shown.size();
     const int again = ::open(ptsname(master), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     const bool marked = again >= 0 && ::write(again, END_MARK.data(), END_MARK.size()) ==
@@ -517,6 +513,9 @@ void session::drain() {
         pump(20);
     } else if (waitFor(END_MARK, from, 10)) {
         shown.erase(shown.rfind(END_MARK), END_MARK.size());
+    } else {
+        std::fprintf(stderr, "what was written to the terminal was never read back\n");
+        std::abort();
     }
 }
 

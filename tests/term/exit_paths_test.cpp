@@ -149,9 +149,8 @@ void run(const exitCase& c) {
     if (c.act) {
         c.act(s);
     }
+    // Read to its end, also what the terminal was sent while it did not read.
     const std::optional<int> status = s.waitExit();
-    // What the terminal was sent while it did not read.
-    s.readAgain();
     ASSERT_TRUE(status) << c.name << ": the game did not end; it showed: " << s.output();
     EXPECT_TRUE(c.status(*status)) << c.name << ": " << support::describe(*status);
     const std::string errors = s.errors();
