@@ -377,11 +377,15 @@ void session::pump(int timeoutMs, bool toType) {
     if (poll(fds, 5, timeoutMs) <= 0) {
         return;
     }
-    if (reading) {
+    if ((fds[0].revents & POLLIN) != 0) {
         readAll(master, shown);
     }
-    closeAtEnd(errRead, errText);
-    closeAtEnd(outRead, shown);
+    if (fds[1].revents != 0) {
+        closeAtEnd(errRead, errText);
+    }
+    if (fds[3].revents != 0) {
+        closeAtEnd(outRead, shown);
+    }
     if (fds[2].revents != 0) {
         readEvents();
     }
