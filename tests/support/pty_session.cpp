@@ -315,6 +315,9 @@ session::session(const launch& how)
     if (ownChild) {
         program = child;
         ending = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+        if (ending < 0) {
+            fail("pidfd_open");
+        }
         if (how.how == launch::start::alone) {
             // The holder's pid comes first; the program is then the child itself.
             started = waitUntil([this] { return holder != -1; });
@@ -333,9 +336,9 @@ session::~session() {
     if (program > 0 && !status) {
         kill(ownChild ? program : -program, SIGKILL);
     }
+    // The holder is the program's child, not this process's: it is not waited for.
     if (holder > 0) {
         kill(holder, SIGKILL);
-        waitpid(holder, nullptr, 0);
     }
     ::close(commands);
     if (shell > 0) {
@@ -425,12 +428,11 @@ void session::readEvents() {
     }
 }
 
+// The program, this process's own child, has ended.
 void session::reap() {
     int st = 0;
-    if (ownChild && !status && wait4(program, &st, WNOHANG, &used) == program) {
+    if (wait4(program, &st, WNOHANG, &used) == program) {
         status = st;
-    }
-    if (status && ending >= 0) {
         ::close(ending);
         ending = -1;
     }
@@ -445,7 +447,6 @@ bool session::waitUntil(const std::function<bool()>& done, double seconds) {
         }
         // Conditions that no descriptor tells of are looked at every few milliseconds.
         pump(static_cast<int>(std::ceil(std::min(left, 0.005) * 1000)));
-        reap();
     }
     return true;
 }
