@@ -37,8 +37,9 @@ constexpr std::string_view END_MARK = "\x1b_read up to here\x1b\\";
 
 void tell(int fd, char kind, int value) {
     const event e{kind, value};
-    const ssize_t ignored = ::write(fd, &e, sizeof e);
-    (void)ignored;
+    if (::write(fd, &e, sizeof e) != static_cast<ssize_t>(sizeof e)) {
+        fail("telling the test what became of the program");
+    }
 }
 
 void setFlag(int fd, int flag) {
@@ -144,16 +145,18 @@ bool tellChanges(const launch& how, pid_t program, int slave, int events) {
         sigprocmask(SIG_SETMASK, &mask, nullptr);
         char byte;
         // The foreground is the program's before it runs.
-        const ssize_t ignored = ::read(go[0], &byte, 1);
-        (void)ignored;
+        if (::read(go[0], &byte, 1) != 1) {
+            _exit(125);
+        }
         execProgram(how, w);
     }
     setpgid(program, program);
     if (how.how == launch::start::foreground) {
         tcsetpgrp(w.slave, program);
     }
-    const ssize_t ignored = ::write(go[1], "x", 1);
-    (void)ignored;
+    if (::write(go[1], "x", 1) != 1) {
+        fail("letting the program run");
+    }
     tell(events, 'P', program);
     for (;;) {
         pollfd fds[2] = {{commands, POLLIN, 0}, {changes, POLLIN, 0}};
@@ -476,15 +479,18 @@ bool session::waitStopped(double seconds) {
 }
 
 void session::fg() {
-    isStopped = false;
-    const ssize_t ignored = ::write(commands, "f", 1);
-    (void)ignored;
+    command('f');
 }
 
 void session::bg() {
+    command('b');
+}
+
+void session::command(char c) {
     isStopped = false;
-    const ssize_t ignored = ::write(commands, "b", 1);
-    (void)ignored;
+    if (::write(commands, &c, 1) != 1) {
+        fail("telling the stand-in shell to continue the program");
+    }
 }
 
 bool session::orphan() {

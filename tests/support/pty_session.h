@@ -127,6 +127,8 @@ class session {
     void pump(int timeoutMs, bool toType = false);
     void readEvents();
     void reap();
+    // Tells the shell to continue the program, in the foreground ('f') or not ('b').
+    void command(char c);
 
     int master = -1;
     int slave = -1;
