@@ -6,8 +6,6 @@ source "$(dirname "$0")/../support/tmux.sh"
 
 write_stage 1 "##########" "#        #" "# ###### #" "#        #" "##########"
 start_shell
-# Job changes are told at once, not at the next prompt.
-tmx send-keys -t e2e -l 'set -b' && tmx send-keys -t e2e Enter
 
 # The state letter of a process (R, S, T, ...).
 state() {

@@ -37,8 +37,9 @@ constexpr std::string_view END_MARK = "\x1b_read up to here\x1b\\";
 
 void tell(int fd, char kind, int value) {
     const event e{kind, value};
-    const ssize_t ignored = ::write(fd, &e, sizeof e);
-    (void)ignored;
+    if (::write(fd, &e, sizeof e) != static_cast<ssize_t>(sizeof e)) {
+        fail("telling the test what became of the program");
+    }
 }
 
 void setFlag(int fd, int flag) {
@@ -144,16 +145,18 @@ bool tellChanges(const launch& how, pid_t program, int slave, int events) {
         sigprocmask(SIG_SETMASK, &mask, nullptr);
         char byte;
         // The foreground is the program's before it runs.
-        const ssize_t ignored = ::read(go[0], &byte, 1);
-        (void)ignored;
+        if (::read(go[0], &byte, 1) != 1) {
+            _exit(125);
+        }
         execProgram(how, w);
     }
     setpgid(program, program);
     if (how.how == launch::start::foreground) {
         tcsetpgrp(w.slave, program);
     }
-    const ssize_t ignored = ::write(go[1], "x", 1);
-    (void)ignored;
+    if (::write(go[1], "x", 1) != 1) {
+        fail("letting the program run");
+    }
     tell(events, 'P', program);
     for (;;) {
         pollfd fds[2] = {{commands, POLLIN, 0}, {changes, POLLIN, 0}};
@@ -315,6 +318,9 @@ session::session(const launch& how)
     if (ownChild) {
         program = child;
         ending = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+        if (ending < 0) {
+            fail("pidfd_open");
+        }
         if (how.how == launch::start::alone) {
             // The holder's pid comes first; the program is then the child itself.
             started = waitUntil([this] { return holder != -1; });
@@ -333,9 +339,9 @@ session::~session() {
     if (program > 0 && !status) {
         kill(ownChild ? program : -program, SIGKILL);
     }
+    // The holder is the program's child, not this process's: it is not waited for.
     if (holder > 0) {
         kill(holder, SIGKILL);
-        waitpid(holder, nullptr, 0);
     }
     ::close(commands);
     if (shell > 0) {
@@ -377,11 +383,15 @@ void session::pump(int timeoutMs, bool toType) {
     if (poll(fds, 5, timeoutMs) <= 0) {
         return;
     }
-    if (reading) {
+    if ((fds[0].revents & POLLIN) != 0) {
         readAll(master, shown);
     }
-    closeAtEnd(errRead, errText);
-    closeAtEnd(outRead, shown);
+    if (fds[1].revents != 0) {
+        closeAtEnd(errRead, errText);
+    }
+    if (fds[3].revents != 0) {
+        closeAtEnd(outRead, shown);
+    }
     if (fds[2].revents != 0) {
         readEvents();
     }
@@ -421,12 +431,11 @@ void session::readEvents() {
     }
 }
 
+// The program, this process's own child, has ended.
 void session::reap() {
     int st = 0;
-    if (ownChild && !status && wait4(program, &st, WNOHANG, &used) == program) {
+    if (wait4(program, &st, WNOHANG, &used) == program) {
         status = st;
-    }
-    if (status && ending >= 0) {
         ::close(ending);
         ending = -1;
     }
@@ -441,7 +450,6 @@ bool session::waitUntil(const std::function<bool()>& done, double seconds) {
         }
         // Conditions that no descriptor tells of are looked at every few milliseconds.
         pump(static_cast<int>(std::ceil(std::min(left, 0.005) * 1000)));
-        reap();
     }
     return true;
 }
@@ -454,11 +462,6 @@ bool session::waitFor(std::string_view text, std::size_t from, double seconds) {
 
 void session::readFor(double seconds) {
     waitUntil([] { return false; }, seconds);
-}
-
-void session::readAgain() {
-    reading = true;
-    pump(0);
 }
 
 int session::unread() const {
@@ -476,15 +479,18 @@ bool session::waitStopped(double seconds) {
 }
 
 void session::fg() {
-    isStopped = false;
-    const ssize_t ignored = ::write(commands, "f", 1);
-    (void)ignored;
+    command('f');
 }
 
 void session::bg() {
+    command('b');
+}
+
+void session::command(char c) {
     isStopped = false;
-    const ssize_t ignored = ::write(commands, "b", 1);
-    (void)ignored;
+    if (::write(commands, &c, 1) != 1) {
+        fail("telling the stand-in shell to continue the program");
+    }
 }
 
 bool session::orphan() {
@@ -505,6 +511,7 @@ std::optional<int> session::waitExit(double seconds) {
 // The terminal hands on what was written to it a little later, so a mark
 // written now arrives after all that was written before.
 void session::drain() {
+    reading = true;
     const std::size_t from = shown.size();
     const int again = ::open(ptsname(master), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     const bool marked = again >= 0 && ::write(again, END_MARK.data(), END_MARK.size()) ==
@@ -517,6 +524,9 @@ void session::drain() {
         pump(20);
     } else if (waitFor(END_MARK, from, 10)) {
         shown.erase(shown.rfind(END_MARK), END_MARK.size());
+    } else {
+        std::fprintf(stderr, "what was written to the terminal was never read back\n");
+        std::abort();
     }
 }
 

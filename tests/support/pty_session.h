@@ -81,14 +81,12 @@ class session {
     void readFor(double seconds);
     // The terminal's other end stops reading: what the program writes stays
     // in the terminal until its queue is full, and then the program's writes
-    // wait. The waits above go on watching everything else.
+    // wait. The waits above go on watching everything else, until drain().
     void stopReading() { reading = false; }
-    // Reads on, what has waited first.
-    void readAgain();
     // Bytes the program has written that are waiting to be read.
     int unread() const;
     // Reads everything written to the terminal so far, however late the
-    // terminal hands it on.
+    // terminal hands it on, and reads on from then.
     void drain();
     const std::string& output() const { return shown; }
     // What the program wrote on standard error so far.
@@ -107,7 +105,7 @@ class session {
     // Whether the program has been seen to end.
     bool ended() const { return status.has_value(); }
     // The wait status once the program has ended and all it wrote has been
-    // read, or nothing after the time.
+    // read (drained), or nothing after the time.
     std::optional<int> waitExit(double seconds = 60);
     // For a program started leader or alone, once ended: its resource use.
     const rusage& usage() const { return used; }
@@ -129,6 +127,8 @@ class session {
     void pump(int timeoutMs, bool toType = false);
     void readEvents();
     void reap();
+    // Tells the shell to continue the program, in the foreground ('f') or not ('b').
+    void command(char c);
 
     int master = -1;
     int slave = -1;

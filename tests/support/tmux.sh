@@ -86,6 +86,13 @@ screen() {
 
 fail() {
     echo "FAIL: $*" >&2
+    # Who holds the pane's terminal, and how each process there stands.
+    local shell
+    shell=$(tmx display -p -t e2e '#{pane_pid}' 2>/dev/null || true)
+    if [[ -n $shell ]]; then
+        echo "---- the processes of the pane's session:" >&2
+        ps -o pid,ppid,pgid,tpgid,stat,wchan:24,args --sid "$shell" >&2 || true
+    fi
     echo "---- the pane shows:" >&2
     screen >&2 || true
     exit 1

@@ -156,11 +156,7 @@ void run(const exitCase& c) {
     if (c.act) {
         c.act(s);
     }
-    // A terminal that stopped reading reads again once the game has ended,
-    // what it was sent meanwhile first: all of it, as long as it takes.
-    ASSERT_TRUE(s.waitUntil([&] { return s.ended(); }, 60))
-        << c.name << ": the game did not end; it showed: " << s.output();
-    s.readAgain();
+    // Read to its end, also what the terminal was sent while it did not read.
     const std::optional<int> status = s.waitExit();
     ASSERT_TRUE(status) << c.name << ": the game did not end; it showed: " << s.output();
     EXPECT_TRUE(c.status(*status)) << c.name << ": " << support::describe(*status);
