@@ -1,6 +1,7 @@
 # Installed as Debian lays out its games: the game and its launcher in
 # games/, the bundled stages under share/games/quorvex, the manual in
-# section 6, the desktop entry, and the licence and README with the docs.
+# section 6, the desktop entry and its icon, and the licence and README with
+# the docs.
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -43,6 +44,15 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/stages/ DESTINATION ${QUORVEX_INSTALL_ST
 install(FILES ${quorvex_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/play/quorvex.desktop
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+# The icon in the hicolor theme, where the entry's Icon=quorvex finds it: the
+# drawing, and each PNG that icons/render.sh draws from it, NxN.png in NxN/apps.
+set(quorvex_icon_dir ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor)
+install(FILES ${PROJECT_SOURCE_DIR}/icons/quorvex.svg DESTINATION ${quorvex_icon_dir}/scalable/apps)
+file(GLOB quorvex_icon_sizes CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/icons/*x*.png)
+foreach(png ${quorvex_icon_sizes})
+  cmake_path(GET png STEM size)
+  install(FILES ${png} DESTINATION ${quorvex_icon_dir}/${size}/apps RENAME quorvex.png)
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${QUORVEX_INSTALL_DOCDIR})
 # A Debian package carries the licence in its copyright file instead.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${QUORVEX_INSTALL_DOCDIR} COMPONENT licence)

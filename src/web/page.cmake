@@ -1,8 +1,12 @@
-# Puts the page together: the page's script and the bundled stages go into
-# the page, which emcc then fills with the program.
-#   cmake -DTEMPLATE=page.html -DSCRIPT=page.js -DSTAGES=dir -DOUT=shell.html -P page.cmake
+# Puts the page together: the page's script, the bundled stages and the icon
+# go into the page, which emcc then fills with the program.
+#   cmake -DTEMPLATE=page.html -DSCRIPT=page.js -DSTAGES=dir -DICON=quorvex.svg -DOUT=shell.html -P page.cmake
 file(READ "${TEMPLATE}" page)
 file(READ "${SCRIPT}" script)
+# The icon as a data: URL, every byte escaped, so that the page fetches nothing.
+file(READ "${ICON}" icon HEX)
+string(REGEX REPLACE "(..)" "%\\1" icon "${icon}")
+string(REPLACE "/*PAGE_ICON*/" "data:image/svg+xml,${icon}" page "${page}")
 file(GLOB stage_files "${STAGES}/stage_*.txt")
 list(SORT stage_files)
 set(bundled "const BUNDLED_STAGES = {\n")

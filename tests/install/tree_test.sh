@@ -25,6 +25,15 @@ data=(share/applications/quorvex.desktop "$DOC/README.md"
 for stage in "$SOURCE"/stages/stage_*.txt; do
     data+=("share/games/quorvex/stages/${stage##*/}")
 done
+# The icon in the hicolor theme, the drawing and a PNG a size: each file
+# installed, and the one in the source it is.
+HICOLOR=share/icons/hicolor
+declare -A icons=(["$HICOLOR/scalable/apps/quorvex.svg"]=icons/quorvex.svg)
+for png in "$SOURCE"/icons/*x*.png; do
+    png=${png##*/}
+    icons["$HICOLOR/${png%.png}/apps/quorvex.png"]=icons/$png
+done
+data+=("${!icons[@]}")
 case $KIND in
 install) data+=("$DOC/LICENSE") ;;
 deb) data+=("$DOC/copyright" "$DOC/changelog.gz") ;;
@@ -52,6 +61,17 @@ for stage in "$SOURCE"/stages/stage_*.txt; do
 done
 same share/applications/quorvex.desktop tools/play/quorvex.desktop
 same "$DOC/README.md" README.md
+for file in "${!icons[@]}"; do
+    same "$file" "${icons[$file]}"
+done
+
+# The entry's icon is found as the icon theme finds a name: in the apps folder
+# of each size, the name with .png, or with .svg where the size is scalable;
+# 48x48 is the size every application is to have.
+icon=$(sed -n 's/^Icon=//p' "$PREFIX/share/applications/quorvex.desktop")
+for file in "${!icons[@]}" "$HICOLOR/48x48/apps/quorvex.png"; do
+    [[ -f $PREFIX/${file%/*}/$icon.${file##*.} ]] || fail "Icon=$icon finds no icon in ${file%/*}"
+done
 
 # The pages are compressed without a name or a time, and the version is filled in.
 for page in quorvex quorvex-check quorvex-play; do

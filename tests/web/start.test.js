@@ -1,11 +1,13 @@
 // The page's first picture, its stages and the refusals, against the
-// terminal game and the stage checker on the same files.
+// terminal game and the stage checker on the same files; and its icon.
 'use strict';
 
 const assert = require('node:assert/strict');
 const {spawnSync} = require('node:child_process');
+const path = require('node:path');
 const {describe, test} = require('node:test');
 const {until, screen} = require('../support/browser.js');
+const {readPng} = require('../support/png.js');
 const g = require('./game_page.js');
 
 const shared = g.sharedPage();
@@ -123,5 +125,33 @@ describe('the checker beside the console', () => {
     assert.equal(rows[0].slice(0, hostile.length), hostile);
     assert.equal(await shared.page.evaluate(() => document.querySelectorAll('img').length), 0);
     assert.equal(await shared.page.evaluate(() => window.injected), undefined);
+  });
+});
+
+describe('the icon', () => {
+  // Inline, as the page fetches nothing, and drawn as the desktop's own.
+  test('is the favicon, a data: URL that draws as the 16-pixel PNG', async () => {
+    const favicon = await shared.page.evaluate(async () => {
+      const link = document.querySelector('link[rel~="icon"]');
+      if (!link) {
+        return null;
+      }
+      const image = new Image();
+      image.src = link.href;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      [canvas.width, canvas.height] = [image.naturalWidth, image.naturalHeight];
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+      return {href: link.href, type: link.type, size: [canvas.width, canvas.height], pixels: Array.from(pixels)};
+    });
+    assert.ok(favicon, 'the page names no icon');
+    assert.match(favicon.href, /^data:image\/svg\+xml,/);
+    assert.equal(favicon.type, 'image/svg+xml');
+    const png = readPng(path.join(__dirname, '..', '..', 'icons', '16x16.png'));
+    assert.deepEqual(favicon.size, [png.width, png.height]);
+    assert.ok(Buffer.from(favicon.pixels).equals(png.pixels), 'the favicon does not draw as icons/16x16.png');
+    assert.deepEqual(shared.page.errors, []);
   });
 });
