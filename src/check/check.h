@@ -1,14 +1,16 @@
-// quorvex-check: reads stage files with the game's own reader and tells a
-// stage author what the game will make of them.
+// The stage checker's report: reads stage files with the game's own reader
+// and tells a stage author what the game will make of them. quorvex-check
+// prints it, and the page shows it beside the console.
 #pragma once
 
+#include "stage/stage_file.h"
+
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace check {
-
-constexpr const char* VERSION = QUORVEX_VERSION;
 
 // Exit statuses: every file clean; a file refused, its header not
 // rewritten, or the checker unable to check a file or to write its report;
@@ -21,21 +23,39 @@ constexpr int WARNINGS = 2;
 constexpr const char* OWN_SHORTAGE =
     " (a shortage of quorvex-check's own, not a fault of the file)";
 
+struct rewrite {
+    // Whether the new file took the old one's place.
+    bool done = false;
+    // Why not; or, when done, what failed afterwards. Empty when all went well.
+    std::string why;
+};
+
+// Writes the file at path again with the counts `rows` and `cols` in place of
+// its header's; `src` is what the checker read of it.
+using headerFix = rewrite (*)(const std::string& path, const stage::source& src, std::size_t rows,
+                              std::size_t cols);
+
 struct options {
     bool map = false;
-    bool fixHeader = false;
+    // How a header that is not the rows' own is set to them; none leaves every
+    // file as it is.
+    headerFix fixHeader = nullptr;
     bool colour = false;
 };
 
 // Checks one file and reports on out; returns its status.
 int checkFile(const std::string& path, const options& opts, std::ostream& out);
 
-// The whole command line, without the program name. Colour is used only when
-// the output is a terminal and NO_COLOR is unset. Each file's report is
-// written, and flushed, before the next file is checked; one that cannot be
-// written ends the run with a line on err, which tells of a header already
-// rewritten.
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-        bool outIsTerminal, bool noColourSet);
+// Each file's report is written, and flushed, before the next file is
+// checked; one that cannot be written ends the run with a line on err, which
+// tells of a header already rewritten. Returns the status of them all.
+int checkFiles(const std::vector<std::string>& paths, const options& opts, std::ostream& out,
+               std::ostream& err);
+
+// The same for stage_1.txt, stage_2.txt, ... of the current folder, in the
+// game's order, up to the first that is missing; NO_STAGES, and nothing
+// written, when that is stage_1.txt.
+constexpr int NO_STAGES = -1;
+int checkStages(const options& opts, std::ostream& out, std::ostream& err);
 
 } // namespace check
