@@ -5,6 +5,7 @@
 // the checker gave it, every other byte of the file as it was.
 #include "check/analysis.h"
 #include "check/check.h"
+#include "check/command_line.h"
 #include "console/virtual_device.h"
 #include "game/screen.h"
 #include "stage/stage_file.h"

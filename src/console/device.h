@@ -4,16 +4,13 @@
 #pragma once
 
 #include "console/key_queue.h"
-#include "stage/room.h"
+#include "console/view.h"
 
 #include <cstdint>
 #include <ctime>
 #include <optional>
 
 namespace console {
-
-constexpr int VIEW_COLS = stage::VIEW_COLS;
-constexpr int VIEW_ROWS = stage::VIEW_ROWS;
 
 // The view, as a device sees it.
 struct viewModel {

@@ -23,6 +23,12 @@ double readingSince(std::int32_t start) {
     return start + static_cast<double>(console::clockSince(console::clock(), start));
 }
 
+// The clock reading a wait rests until: its bound, a whole number of
+// milliseconds after start, as the clock shows it.
+std::int32_t readingAt(std::int32_t start, double bound) {
+    return console::clockAdd(start, static_cast<std::int32_t>(bound - start));
+}
+
 } // namespace
 
 char sleep(std::uint16_t dur) {
@@ -35,7 +41,7 @@ char sleep(std::uint16_t dur) {
         if (console::kbhit()) {
             return static_cast<char>(console::getch());
         }
-        console::rest(console::clockAdd(start, dur * 1000));
+        console::rest(readingAt(start, bound));
     }
 }
 
@@ -43,7 +49,7 @@ void delay(std::uint16_t ms) {
     const std::int32_t start = console::clock();
     const double bound = afterMilliseconds(start, ms);
     while (readingSince(start) < bound) {
-        console::restWithoutKeys(console::clockAdd(start, ms));
+        console::restWithoutKeys(readingAt(start, bound));
     }
 }
 

@@ -73,6 +73,11 @@ void terminalDevice::open() {
     if (!modes.save()) {
         refuse("cannot read the terminal's settings");
     }
+    if (!modes.canWriteWithoutWaiting()) {
+        refuse(std::string("cannot set the status flags by which the game gives up on a terminal "
+                           "that stopped reading: ") +
+               std::strerror(errno));
+    }
     active = this;
     if (!signals::install(abandonActive)) {
         refuse(std::string("cannot make the pipe through which signals wake the game: ") +

@@ -78,10 +78,17 @@ ttyModes::entry ttyModes::enterPlay() {
     return entry::taken;
 }
 
+bool ttyModes::canWriteWithoutWaiting() const {
+    const int flags = fcntl(out, F_GETFL);
+    return flags != -1 && fcntl(out, F_SETFL, flags) == 0;
+}
+
+// Known at the start to work on this output: it fails now only with the
+// output itself gone, which the writes then find.
 void ttyModes::writeWithoutWaiting() {
     const int flags = fcntl(out, F_GETFL);
     if (flags != -1 && (flags & O_NONBLOCK) == 0 && record(kind::statusFlags, out, flags)) {
-        fcntl(out, F_SETFL, flags | O_NONBLOCK);
+        (void)fcntl(out, F_SETFL, flags | O_NONBLOCK);
     }
 }
 

@@ -19,6 +19,9 @@ class ttyModes {
     // the terminal until it is in the foreground; the continue interrupts the
     // change, and the caller tries again once it has looked at its signals.
     entry enterPlay();
+    // Whether the output's status flags can be set, as writeWithoutWaiting
+    // sets them: they are set again as they are. False, with errno set, when not.
+    bool canWriteWithoutWaiting() const;
     // Writes to the output no longer wait for a terminal that stopped reading.
     void writeWithoutWaiting();
     // What becomes of output already written when the settings change back.

@@ -12,11 +12,12 @@ EM_JS(void, pageNotes, (const char* text, int size),
 
 namespace web {
 
-// The checker's own run over the current folder, as `quorvex-check` there
-// would make it, without colour.
+// The checker's report on the stages of the current folder, as
+// `quorvex-check` there would make it, without colour. Without a stage_1.txt
+// there is nothing to report: the game ends at once, and the page says why.
 void showStageNotes() {
     std::ostringstream out;
-    (void)check::run({}, out, out, false, true);
+    (void)check::checkStages(check::options{}, out, out);
     const std::string text = out.str();
     pageNotes(text.data(), static_cast<int>(text.size()));
 }

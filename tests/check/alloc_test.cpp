@@ -4,6 +4,7 @@
 // one, whole, and the shortage is told as the checker's own.
 // This program's own operator new fails the one allocation it is told to.
 #include "check/check.h"
+#include "check/command_line.h"
 #include "console/virtual_device.h"
 #include "game/screen.h"
 #include "stage/stage_file.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "check/check.h"
+#include "check/command_line.h"
 #include "console/virtual_device.h"
 #include "game/screen.h"
 #include "stage/stage_file.h"

@@ -106,6 +106,16 @@ void noCoreFiles() {
     setrlimit(RLIMIT_CORE, &none);
 }
 
+// In the program's process, before exec: the kernel answers the system calls
+// as the filter says.
+template <std::size_t n> void filterCalls(sock_filter (&filter)[n]) {
+    const sock_fprog program{static_cast<unsigned short>(n), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+        _exit(125);
+    }
+}
+
 // In the program's process, before exec: the kernel refuses every pipe asked
 // for with flags, as the game asks for its own, as if too many files were
 // open. Plain pipes, such as the sanitizers make for their own checks, are
@@ -120,11 +130,30 @@ void refusePipesWithFlags() {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EMFILE),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-        _exit(125);
-    }
+    filterCalls(filter);
+}
+
+// The system call the C library makes fcntl with.
+#ifdef SYS_fcntl64
+constexpr unsigned FCNTL_CALL = SYS_fcntl64;
+#else
+constexpr unsigned FCNTL_CALL = SYS_fcntl;
+#endif
+
+// In the program's process, before exec: the kernel refuses to set the status
+// flags of standard output, as a sandbox may.
+void refuseOutputStatusFlags() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, FCNTL_CALL, 0, 5),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, STDOUT_FILENO, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETFL, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    filterCalls(filter);
 }
 
 void expectTerminalAsBefore(session& s, const std::string& name) {
@@ -317,6 +346,16 @@ TEST(ExitPaths, EveryWayOutGivesTheTerminalBackAsItWasFound) {
          QUORVEX_GAME,
          {},
          refusePipesWithFlags},
+        {"the output's status flags cannot be set: operation not permitted",
+         nullptr,
+         exits(1),
+         "quorvex: cannot set the status flags by which the game gives up on a terminal that "
+         "stopped reading: Operation not permitted\n",
+         nullptr,
+         CORRIDOR,
+         QUORVEX_GAME,
+         {},
+         refuseOutputStatusFlags},
     };
     for (const exitCase& c : cases) {
         run(c);

@@ -1,6 +1,7 @@
 // Rewriting a stage file's header to the rows that follow it.
 #pragma once
 
+#include "check/check.h"
 #include "stage/stage_file.h"
 
 #include <cstddef>
@@ -8,13 +9,6 @@
 #include <string>
 
 namespace check {
-
-struct rewrite {
-    // Whether the new file took the old one's place.
-    bool done = false;
-    // Why not; or, when done, what failed afterwards. Empty when all went well.
-    std::string why;
-};
 
 // Writes the file at path again with the counts `rows` and `cols` in place
 // of its header's, every other byte as it was: into a new file in the same

@@ -1,4 +1,5 @@
 #include "check/check.h"
+#include "check/command_line.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -3,6 +3,7 @@
 // each row, so a warning is about exactly what the game plays.
 #include "check/analysis.h"
 
+#include "console/view.h"
 #include "stage/probe.h"
 #include "stage/room.h"
 
@@ -161,7 +162,7 @@ namespace {
 
 // The terminal a maze should fit with the status line under it: the usual
 // 80x24, as wide as the game's console, whose rows wrap at the last column.
-constexpr std::size_t TERMINAL_COLS = stage::VIEW_COLS;
+constexpr std::size_t TERMINAL_COLS = console::VIEW_COLS;
 constexpr std::size_t TERMINAL_ROWS = 24;
 constexpr std::size_t FIT_COLS = TERMINAL_COLS - 1;
 constexpr std::size_t FIT_ROWS = TERMINAL_ROWS - 1;
@@ -623,7 +624,7 @@ void checkFit(analysis& a, const stage::source& src) {
                        std::to_string(TERMINAL_ROWS) + " terminal with its status line: it needs " +
                        std::to_string(width) + "x" + std::to_string(a.rows + 1);
     if (a.cols > FIT_COLS) {
-        what += ", and the game's console is " + std::to_string(stage::VIEW_COLS) +
+        what += ", and the game's console is " + std::to_string(console::VIEW_COLS) +
                 " columns wide, so its rows wrap";
     }
     add(a, a.rows > FIT_ROWS ? src.rowsAt : src.colsAt, severity::warning, what);

@@ -1,7 +1,6 @@
 #include "check/check.h"
 
 #include "check/analysis.h"
-#include "check/fix_header.h"
 #include "stage/stage_file.h"
 
 #include <cerrno>
@@ -12,29 +11,6 @@
 
 namespace check {
 namespace {
-
-const char* const USAGE = "usage: quorvex-check [--map] [--fix-header] [FILE...]\n";
-
-const char* const HELP =
-    "usage: quorvex-check [--map] [--fix-header] [FILE...]\n"
-    "\n"
-    "Reads QUORVEX stage files as the game does and tells what it makes of them:\n"
-    "what the game refuses, with its message, and for a file it plays, warnings\n"
-    "as file:line:column. Without FILE: stage_1.txt, stage_2.txt, ... of this\n"
-    "folder, in the game's order, up to the first that is missing.\n"
-    "\n"
-    "  --map         print each maze with its cut-off parts, blind alleys and odd\n"
-    "                bytes marked\n"
-    "  --fix-header  set each header to the rows that follow it and the longest of\n"
-    "                them, leaving every other byte as it was, when the game would\n"
-    "                play the file so; the file keeps its owner, group and mode, and\n"
-    "                is left as it is if it changes meanwhile or has hard links\n"
-    "  --help        print this and exit\n"
-    "  --version     print the version and exit\n"
-    "\n"
-    "Exit status: 0 when every file is clean; 1 when a file is refused, its header\n"
-    "could not be rewritten, or the report could not be written; 2 for warnings\n"
-    "only or a usage error.\n";
 
 // A file the game refuses counts for more than warnings.
 int worse(int a, int b) {
@@ -140,12 +116,12 @@ bool fixHeader(report& r, const std::string& path, const std::string& name,
     if (why.empty()) {
         // Made before the file is rewritten, so that memory running out after it cannot lose it.
         std::string fixed = "header set to " + counts(a.lines, a.longest);
-        const rewrite done = rewriteHeader(path, src, a.lines, a.longest);
+        const rewrite done = opts.fixHeader(path, src, a.lines, a.longest);
         if (done.done) {
             r.fixed = std::move(fixed);
             r.text += name + ": " + r.fixed + (done.why.empty() ? "" : ", but " + done.why) + '\n';
             options again = opts;
-            again.fixHeader = false;
+            again.fixHeader = nullptr;
             report after;
             checkPath(after, path, again, false);
             r.text += after.text;
@@ -280,49 +256,26 @@ int checkFile(const std::string& path, const options& opts, std::ostream& out) {
     return r.status;
 }
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-        bool outIsTerminal, bool noColourSet) {
-    options opts;
-    opts.colour = outIsTerminal && !noColourSet;
-    std::vector<std::string> files;
-    bool onlyFiles = false;
-    for (const std::string& arg : args) {
-        if (onlyFiles || arg.size() < 2 || arg[0] != '-') {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            onlyFiles = true;
-        } else if (arg == "--map") {
-            opts.map = true;
-        } else if (arg == "--fix-header") {
-            opts.fixHeader = true;
-        } else if (arg == "--help") {
-            out << HELP;
-            return CLEAN;
-        } else if (arg == "--version") {
-            out << "quorvex-check " << VERSION << '\n';
-            return CLEAN;
-        } else {
-            err << "quorvex-check: unknown option " << printable(arg) << '\n' << USAGE;
-            return WARNINGS;
-        }
-    }
+int checkFiles(const std::vector<std::string>& paths, const options& opts, std::ostream& out,
+               std::ostream& err) {
     int status = CLEAN;
-    if (!files.empty()) {
-        for (const std::string& path : files) {
-            if (!take(status, checkOne(path, opts, false), path, out, err)) {
-                break;
-            }
+    for (const std::string& path : paths) {
+        if (!take(status, checkOne(path, opts, false), path, out, err)) {
+            break;
         }
-        return status;
     }
+    return status;
+}
+
+int checkStages(const options& opts, std::ostream& out, std::ostream& err) {
+    int status = CLEAN;
     // The game's own order, up to the first stage it would not find.
     for (std::uint16_t n = 1; stage::nameChar(n) != '\0'; ++n) {
         const std::string path = std::string("stage_") + stage::nameChar(n) + ".txt";
         const report r = checkOne(path, opts, true);
         if (r.status < 0) {
             if (n == 1) {
-                err << "quorvex-check: no stage_1.txt here, and no FILE given\n" << USAGE;
-                return WARNINGS;
+                return NO_STAGES;
             }
             break;
         }
