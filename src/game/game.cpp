@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "game/delay.h"
+#include "game/endings.h"
 #include "stage/room.h"
 
 #include <cstdlib>
@@ -80,7 +81,7 @@ void gameCls::loop() {
             (void)s.fire();
             break;
         case 27:
-            console::exit(0);
+            console::exit(0, GAME_QUIT);
         default:
             break;
         }
@@ -263,14 +264,14 @@ void gameCls::endGame(int i) {
     // The last picture of the game stays up a moment; no key cuts it short.
     timed::delay(1000);
     console::clrscr();
-    console::puts(i ? "Congradulations!" : "Game Over");
+    console::puts(i ? WON_TEXT : LOST_TEXT);
     static const char* const credits[] = {"QUORVEX", "Game by: Xalbinor", "August 24, 1998"};
     for (const char* line : credits) {
         (void)timed::sleep(1);
         console::putchar('\n');
         console::puts(line);
     }
-    console::exit(0);
+    console::exit(0, i ? GAME_WON : GAME_LOST);
 }
 
 int gameCls::allDead() {

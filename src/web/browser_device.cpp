@@ -103,7 +103,7 @@ void browserDevice::bell() {
     pageBell();
 }
 
-void browserDevice::exit(int status) {
+void browserDevice::exit(int status, const console::ending&) {
     pageExit(status & 0xFF);
     pageEnded();
     // pageEnded never comes back.

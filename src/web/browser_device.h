@@ -23,7 +23,7 @@ class browserDevice final : public console::device {
     void rest(std::optional<std::int32_t> until, console::restEnd end) override;
     void present(const console::viewModel& view) override;
     void bell() override;
-    [[noreturn]] void exit(int status) override;
+    [[noreturn]] void exit(int status, const console::ending& how) override;
 
   private:
     // Follows the page's visibility: a hidden page holds the clock.
