@@ -56,35 +56,36 @@ void gameCls::loop() {
             restUntilDue();
             continue;
         }
-        switch (console::tolower(console::getch())) {
-        case '8':
-        case 'w':
-            s.addxN = 0;
-            s.addyN = -1;
-            break;
-        case '2':
-        case 's':
-            s.addxN = 0;
-            s.addyN = 1;
-            break;
-        case '4':
-        case 'a':
-            s.addxN = -1;
-            s.addyN = 0;
-            break;
-        case '6':
-        case 'd':
-            s.addxN = 1;
-            s.addyN = 0;
-            break;
-        case ' ':
-            (void)s.fire();
-            break;
-        case 27:
-            console::exit(0, GAME_QUIT);
-        default:
-            break;
+        // A code that gives no command is dropped.
+        if (const commandKey* key = commandFor(console::getch())) {
+            carryOut(key->what);
         }
+    }
+}
+
+void gameCls::carryOut(command what) {
+    switch (what) {
+    case command::up:
+        s.addxN = 0;
+        s.addyN = -1;
+        break;
+    case command::down:
+        s.addxN = 0;
+        s.addyN = 1;
+        break;
+    case command::left:
+        s.addxN = -1;
+        s.addyN = 0;
+        break;
+    case command::right:
+        s.addxN = 1;
+        s.addyN = 0;
+        break;
+    case command::fire:
+        (void)s.fire();
+        break;
+    case command::quit:
+        console::exit(0, GAME_QUIT);
     }
 }
 

@@ -37,7 +37,7 @@ void firstStageOnly() {
 }
 
 TEST_F(endings, EachWayOutTellsHowTheGameEnded) {
-    const auto escapeAtOnce = [this](gameCls&) { dev.scriptKey(dev.clock(), 27); };
+    const auto escapeAtOnce = [this](gameCls&) { dev.scriptKey(dev.clock(), ESCAPE); };
     const auto killAll = [](gameCls& g) {
         for (int i = 0; i < g.NumOfAliens; ++i) {
             g.aliens[i].killed = 1;
