@@ -75,12 +75,13 @@ soak:
 bench:
 	cmake -S . -B $(BENCH) $(GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUORVEX_BENCH=ON \
 		-DBUILD_TESTING=OFF
-	cmake --build $(BENCH) -j $(JOBS) --target quorvex quorvex_micro quorvex_runs quorvex_check_bench
+	cmake --build $(BENCH) -j $(JOBS) --target quorvex quorvex_micro quorvex_runs quorvex_check_bench \
+		quorvex_next_figure
 	$(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages
 	$(BENCH)/bench/quorvex_micro
 	$(BENCH)/bench/quorvex_check_bench
 	$(MAKE) web
-	node bench/web/web_bench.js --page $(WEB)/quorvex.html
+	node bench/web/web_bench.js --page $(WEB)/quorvex.html --first-figure $$($(BENCH)/bench/quorvex_next_figure)
 
 # The .deb, built as Debian builds its packages: no build type of CMake's, the
 # flags of dpkg-buildflags with every hardening on, no tests.
