@@ -44,8 +44,10 @@ play:
 	cmake --build $(BUILD) -j $(JOBS) --target quorvex
 	cd stages && ../$(BUILD)/quorvex
 
+# The browser tests use the page that `make web` builds, built once, here with warnings as errors.
 test:
-	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=ON $(TESTING)
+	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=ON $(TESTING) \
+		-DQUORVEX_PAGE_BUILD=$(CURDIR)/$(WEB)
 	cmake --build $(BUILD) -j $(JOBS)
 	$(CTEST) --test-dir $(BUILD)
 	cmake -S . -B $(SAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DQUORVEX_WERROR=ON \
@@ -73,12 +75,13 @@ soak:
 bench:
 	cmake -S . -B $(BENCH) $(GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUORVEX_BENCH=ON \
 		-DBUILD_TESTING=OFF
-	cmake --build $(BENCH) -j $(JOBS) --target quorvex quorvex_micro quorvex_runs quorvex_check_bench
+	cmake --build $(BENCH) -j $(JOBS) --target quorvex quorvex_micro quorvex_runs quorvex_check_bench \
+		quorvex_next_figure
 	$(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages
 	$(BENCH)/bench/quorvex_micro
 	$(BENCH)/bench/quorvex_check_bench
 	$(MAKE) web
-	node bench/web/web_bench.js --page $(WEB)/quorvex.html
+	node bench/web/web_bench.js --page $(WEB)/quorvex.html --first-figure $$($(BENCH)/bench/quorvex_next_figure)
 
 # The .deb, built as Debian builds its packages: no build type of CMake's, the
 # flags of dpkg-buildflags with every hardening on, no tests.
@@ -92,13 +95,11 @@ package:
 	rm -f $(PKG)/*.deb
 	cd $(PKG) && cpack -G DEB
 
-# The game as one page, $(WEB)/quorvex.html, built with Debian's emscripten.
-# emcc runs on node, and needs Debian's node modules when node is not Debian's own.
-export NODE_PATH ?= /usr/share/nodejs
+# The game as one page, $(WEB)/quorvex.html, built with Debian's emscripten
+# as the browser tests build it (cmake/web_page.cmake).
 web:
-	emcmake cmake -S . -B $(WEB) $(GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-		-DQUORVEX_WERROR=$(WERROR)
-	cmake --build $(WEB) -j $(JOBS)
+	cmake -DSOURCE=$(CURDIR) -DBUILD=$(CURDIR)/$(WEB) -DWERROR=$(WERROR) -DJOBS=$(JOBS) \
+		-P cmake/web_page.cmake
 
 clean:
 	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK) $(PKG) $(WEB)

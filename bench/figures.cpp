@@ -33,8 +33,8 @@ struct row {
 };
 
 // In the order they are printed; the number of a figure is its place here.
-// The page's figures follow the last of these, numbered on in
-// bench/web/web_bench.js (FIRST_FIGURE).
+// The page's figures follow the last of these: bench/web/web_bench.js numbers
+// them on from the number quorvex_next_figure prints.
 const row ROWS[] = {
     {figure::passOnTerminal, 0, "Pass on a pty, time outside its rest", "—"},
     {figure::callsPerKbhit, 0, "`read`/`poll` calls per `kbhit`: mean, most in one", "≤ 1"},

@@ -108,7 +108,7 @@ class bytesOnly final : public console::device {
         out.discard();
     }
     void bell() override {}
-    [[noreturn]] void exit(int) override { std::abort(); }
+    [[noreturn]] void exit(int, const console::ending&) override { std::abort(); }
 
     term::outBuffer out;
     term::screenDiff screen{out};

@@ -272,7 +272,7 @@ void probeDevice::workOutBound() {
     }
 }
 
-void probeDevice::exit(int status) {
+void probeDevice::exit(int status, const console::ending& how) {
     workOutBound();
     result.status = status;
     rusage usage{};
@@ -292,7 +292,7 @@ void probeDevice::exit(int status) {
         ::close(fd);
     }
     active = nullptr;
-    inner.exit(status);
+    inner.exit(status, how);
     std::abort();
 }
 

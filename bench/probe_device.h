@@ -43,7 +43,7 @@ class probeDevice final : public console::device {
         rang = true;
         inner.bell();
     }
-    [[noreturn]] void exit(int status) override;
+    [[noreturn]] void exit(int status, const console::ending& how) override;
 
     report result;
 

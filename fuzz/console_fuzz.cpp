@@ -176,7 +176,9 @@ class fuzzDevice final : public console::device {
             fault("the bell did not reach the terminal");
         }
     }
-    [[noreturn]] void exit(int status) override { throw console::exitCalled{status}; }
+    [[noreturn]] void exit(int status, const console::ending&) override {
+        throw console::exitCalled{status};
+    }
 
     void resize(int newRows) {
         rows = newRows;

@@ -3,7 +3,10 @@
 // nothing moves (each beside an empty page given the same keys), and how
 // soon a key's effect is on the screen. It prints figures; nothing passes or fails.
 //
-//   node bench/web/web_bench.js --page build-web/quorvex.html [--seconds 20] [--rounds 2]
+//   node bench/web/web_bench.js --page build-web/quorvex.html --first-figure N [--seconds 20] [--rounds 2]
+//
+// N is the number the page's figures start at, where the list every other
+// figure is numbered by ends (bench/figures.cpp): quorvex_next_figure prints it.
 'use strict';
 
 const fs = require('node:fs');
@@ -12,10 +15,10 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const {launch, openPage, until, setCalendar} = require('../../tests/support/browser.js');
 
-const USAGE = 'usage: web_bench.js --page quorvex.html [--seconds S] [--rounds N] [--starts N] [--escapes N] [--only size,start,escape,cpu]';
+const USAGE = 'usage: web_bench.js --page quorvex.html --first-figure N [--seconds S] [--rounds N] [--starts N] [--escapes N] [--only size,start,escape,cpu]';
 
 function options(argv) {
-  const o = {page: null, seconds: 20, rounds: 2, starts: 20, escapes: 60, only: null};
+  const o = {page: null, firstFigure: null, seconds: 20, rounds: 2, starts: 20, escapes: 60, only: null};
   for (let i = 0; i < argv.length; i += 2) {
     const [name, value] = [argv[i], argv[i + 1]];
     if (value === undefined) {
@@ -23,6 +26,8 @@ function options(argv) {
     }
     if (name === '--page') {
       o.page = value;
+    } else if (name === '--first-figure') {
+      o.firstFigure = Number(value);
     } else if (name === '--only') {
       o.only = value.split(',');
     } else if (['--seconds', '--rounds', '--starts', '--escapes'].includes(name)) {
@@ -34,6 +39,9 @@ function options(argv) {
   if (o.page === null) {
     throw new Error('no --page given');
   }
+  if (!Number.isInteger(o.firstFigure) || o.firstFigure < 1) {
+    throw new Error('no --first-figure given');
+  }
   return o;
 }
 
@@ -42,7 +50,6 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // The page's figures go on from the last of the terminal's (bench/figures.cpp),
 // in the order they are printed, as rows of one table.
 const FIGURES = ['size', 'start', 'escape', 'playing', 'still'];
-const FIRST_FIGURE = 58;
 let tableBegun = false;
 
 function figure(name, what, measured, target) {
@@ -50,7 +57,7 @@ function figure(name, what, measured, target) {
     console.log('\n### The page in headless Chromium\n\n| # | Figure | Measured | Target |\n|---|---|---|---|');
     tableBegun = true;
   }
-  console.log(`| ${FIRST_FIGURE + FIGURES.indexOf(name)} | ${what} | ${measured} | ${target} |`);
+  console.log(`| ${o.firstFigure + FIGURES.indexOf(name)} | ${what} | ${measured} | ${target} |`);
 }
 
 function percentile(values, p) {

@@ -282,9 +282,9 @@ int rand() {
     return static_cast<int>((randState >> 16) & 0x7FFF);
 }
 
-void exit(int status) {
+void exit(int status, const ending& how) {
     flush();
-    dev().exit(status);
+    dev().exit(status, how);
     // A device's exit never comes back; make sure of it.
     std::abort();
 }

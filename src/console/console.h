@@ -40,7 +40,7 @@ void restWithoutKeys(std::int32_t until);
 std::time_t time(std::time_t* t);
 void srand(unsigned seed);
 int rand();
-[[noreturn]] void exit(int status);
+[[noreturn]] void exit(int status, const ending& how);
 
 // The device the console talks to; the program installs the terminal before the game starts.
 void useDevice(device* d);

@@ -26,6 +26,13 @@ struct viewModel {
     ~viewModel() = default;
 };
 
+// How the program ended, as it tells its device beside the exit status: a
+// name for scripts to compare, and a line that says it to the player.
+struct ending {
+    const char* name;
+    const char* said;
+};
+
 // Whether keys that come end a rest, or wait, unread, until it is over.
 enum class restEnd { deadlineOrKey, deadlineOnly };
 
@@ -51,7 +58,7 @@ class device {
     // The bell byte was written, after the drawing before it was presented;
     // it may wait for the next present.
     virtual void bell() = 0;
-    [[noreturn]] virtual void exit(int status) = 0;
+    [[noreturn]] virtual void exit(int status, const ending& how) = 0;
 };
 
 } // namespace console

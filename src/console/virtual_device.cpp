@@ -12,6 +12,7 @@ void virtualDevice::install() {
     useDevice(this);
     reset();
     pastLimit = false;
+    endedAs.clear();
 }
 
 std::int32_t virtualDevice::clock() {
@@ -75,7 +76,8 @@ void virtualDevice::present(const viewModel&) {
     ++presents;
 }
 
-void virtualDevice::exit(int status) {
+void virtualDevice::exit(int status, const ending& how) {
+    endedAs = how.name;
     throw exitCalled{status};
 }
 

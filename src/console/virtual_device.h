@@ -39,7 +39,7 @@ class virtualDevice : public device {
     void rest(std::optional<std::int32_t> until, restEnd end) override;
     void present(const viewModel& view) override;
     void bell() override { ++bells; }
-    [[noreturn]] void exit(int status) override;
+    [[noreturn]] void exit(int status, const ending& how) override;
 
     // Clock control.
     void setClock(std::int32_t ms) { now = ms; }
@@ -68,6 +68,8 @@ class virtualDevice : public device {
     std::vector<std::string> screen() const;
 
     bool opened = false;
+    // The name of the ending told at exit; empty until then.
+    std::string endedAs;
     int bells = 0;
     int presents = 0;
     std::time_t calendarTime = 0;

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "game/delay.h"
+#include "game/endings.h"
 #include "stage/room.h"
 
 #include <cstdlib>
@@ -55,35 +56,36 @@ void gameCls::loop() {
             restUntilDue();
             continue;
         }
-        switch (console::tolower(console::getch())) {
-        case '8':
-        case 'w':
-            s.addxN = 0;
-            s.addyN = -1;
-            break;
-        case '2':
-        case 's':
-            s.addxN = 0;
-            s.addyN = 1;
-            break;
-        case '4':
-        case 'a':
-            s.addxN = -1;
-            s.addyN = 0;
-            break;
-        case '6':
-        case 'd':
-            s.addxN = 1;
-            s.addyN = 0;
-            break;
-        case ' ':
-            (void)s.fire();
-            break;
-        case 27:
-            console::exit(0);
-        default:
-            break;
+        // A code that gives no command is dropped.
+        if (const commandKey* key = commandFor(console::getch())) {
+            carryOut(key->what);
         }
+    }
+}
+
+void gameCls::carryOut(command what) {
+    switch (what) {
+    case command::up:
+        s.addxN = 0;
+        s.addyN = -1;
+        break;
+    case command::down:
+        s.addxN = 0;
+        s.addyN = 1;
+        break;
+    case command::left:
+        s.addxN = -1;
+        s.addyN = 0;
+        break;
+    case command::right:
+        s.addxN = 1;
+        s.addyN = 0;
+        break;
+    case command::fire:
+        (void)s.fire();
+        break;
+    case command::quit:
+        console::exit(0, GAME_QUIT);
     }
 }
 
@@ -263,14 +265,14 @@ void gameCls::endGame(int i) {
     // The last picture of the game stays up a moment; no key cuts it short.
     timed::delay(1000);
     console::clrscr();
-    console::puts(i ? "Congradulations!" : "Game Over");
+    console::puts(i ? WON_TEXT : LOST_TEXT);
     static const char* const credits[] = {"QUORVEX", "Game by: Xalbinor", "August 24, 1998"};
     for (const char* line : credits) {
         (void)timed::sleep(1);
         console::putchar('\n');
         console::puts(line);
     }
-    console::exit(0);
+    console::exit(0, i ? GAME_WON : GAME_LOST);
 }
 
 int gameCls::allDead() {

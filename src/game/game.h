@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/alien.h"
+#include "game/commands.h"
 #include "game/screen.h"
 #include "game/ship.h"
 
@@ -17,6 +18,7 @@ class gameCls {
     static constexpr setUpOnlyTag setUpOnly{};
 
     [[noreturn]] void loop();
+    void carryOut(command what);
 
     screenCls scrn;
     shipCls s;

@@ -4,6 +4,7 @@
 #include "game/screen.h"
 
 #include "console/console.h"
+#include "game/endings.h"
 #include "stage/stage_file.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
     console::clrscr();
     // Formatted on the stack: the fault may be that memory has run out.
     console::printf("%s: %s\n", name, fault);
-    console::exit(1);
+    console::exit(1, STAGE_REFUSED);
 }
 
 } // namespace
@@ -20,7 +21,7 @@ namespace {
 screenCls::screenCls() {
     stage = 1;
     if (LoadStage()) {
-        console::exit(0);
+        console::exit(0, NO_FIRST_STAGE);
     }
 }
 
@@ -43,7 +44,7 @@ int screenCls::LoadStage() {
     case stage::outcome::unreadable:
         console::clrscr();
         console::puts(stage::TROUBLE_READING);
-        console::exit(1);
+        console::exit(1, STAGE_UNREADABLE);
     case stage::outcome::refused:
         refuse(name, file.fault);
     case stage::outcome::loaded:

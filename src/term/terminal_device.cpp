@@ -151,7 +151,7 @@ void terminalDevice::holdFresh() {
     while (!fresh.empty()) {
         const int code = fresh.pop();
         if (code == ESC && noticeShown) {
-            exit(0);
+            end(0);
         }
         held.push(code);
     }
@@ -215,7 +215,11 @@ void terminalDevice::bell() {
     bytes.add("\a");
 }
 
-void terminalDevice::exit(int status) {
+void terminalDevice::exit(int status, const console::ending&) {
+    end(status);
+}
+
+void terminalDevice::end(int status) {
     if (opened) {
         // A terminal gone by now, or not reading, changes nothing about how the
         // game ended; only the modes are put back without waiting for it.
@@ -232,7 +236,7 @@ void terminalDevice::handleEnds() {
         return;
     }
     if (signals::quits(sig)) {
-        exit(-1);
+        end(-1);
     }
     leavePlay(lastPicture::printed, writes::wait);
     signals::restore();

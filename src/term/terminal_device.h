@@ -28,13 +28,17 @@ class terminalDevice final : public console::device {
     void rest(std::optional<std::int32_t> until, console::restEnd end) override;
     void present(const console::viewModel& view) override;
     void bell() override;
-    [[noreturn]] void exit(int status) override;
+    // How the game ended is the player's to see on the screen: the terminal
+    // says nothing more of it.
+    [[noreturn]] void exit(int status, const console::ending& how) override;
 
     // After a fault or in std::terminate: gives back the terminal of the
     // device that opened last, at once. Async-signal-safe.
     static void abandonActive();
 
   private:
+    // Gives the terminal back and ends the program with the status.
+    [[noreturn]] void end(int status);
     void handleSignals();
     // Ends the program when a signal asked for that.
     void handleEnds();

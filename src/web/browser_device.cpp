@@ -4,14 +4,20 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include <emscripten.h>
 
 // The page's side of each call; `Module.page` is the page's object for this game.
 // clang-format off
-EM_JS(void, pageOpen, (), { Module.page.open(); });
+EM_JS(void, pageFacts, (int cols, int rows, int keysHeld), {
+    Module.page.facts(cols, rows, keysHeld);
+});
 EM_JS(void, pageGlyph, (int b, const char* text, int size), {
     Module.page.glyph(b, UTF8ToString(text, size));
+});
+EM_JS(void, pageKey, (const char* name, int size, int code), {
+    Module.page.key(UTF8ToString(name, size), code);
 });
 EM_JS(int, pageHidden, (), { return Module.page.hidden() ? 1 : 0; });
 EM_JS(int, pageTakeKeys, (unsigned char* into, int room), {
@@ -24,7 +30,9 @@ EM_JS(void, pageDraw, (const std::uint16_t* changes, int count), {
     Module.page.draw(HEAPU16.subarray(changes >> 1, (changes >> 1) + 2 * count));
 });
 EM_JS(void, pageBell, (), { Module.page.bell(); });
-EM_JS(void, pageExit, (int status), { Module.page.exit(status); });
+EM_JS(void, pageExit, (int status, const char* name, const char* said), {
+    Module.page.exit(status, UTF8ToString(name), UTF8ToString(said));
+});
 // Resolves after ms milliseconds (never when ms is negative), at a key when
 // keys end the rest, or when the page is hidden or shown.
 EM_ASYNC_JS(void, pageRest, (double ms, int keys), { await Module.page.rest(ms, keys !== 0); });
@@ -33,14 +41,50 @@ EM_ASYNC_JS(void, pageEnded, (), { await new Promise(() => {}); });
 // clang-format on
 
 namespace web {
+namespace {
 
-void browserDevice::open() {
+// The keys whose code the browser gives by a name of their own.
+struct namedKey {
+    int code;
+    const char* name;
+};
+constexpr namedKey NAMED_KEYS[] = {
+    {9, "Tab"},
+    {13, "Enter"},
+    {27, "Escape"},
+};
+
+// The browser's name for the key that gives the code, or empty when no key gives it alone.
+std::string keyName(int code) {
+    if (code >= ' ' && code <= '~') {
+        return std::string(1, static_cast<char>(code));
+    }
+    for (const namedKey& key : NAMED_KEYS) {
+        if (key.code == code) {
+            return key.name;
+        }
+    }
+    return "";
+}
+
+} // namespace
+
+// The page starts each game knowing nothing: it learns here, before the game
+// draws or ends, what it must know to show the view and take keys for it.
+browserDevice::browserDevice(bool (*reads)(int code)) {
+    pageFacts(console::VIEW_COLS, console::VIEW_ROWS, console::KEY_QUEUE_LEN);
     for (int b = 0; b < 256; ++b) {
         const std::string_view g = parts::glyphUtf8(static_cast<unsigned char>(b));
         pageGlyph(b, g.data(), static_cast<int>(g.size()));
+        const std::string name = keyName(b);
+        if (!name.empty() && reads(b)) {
+            pageKey(name.data(), static_cast<int>(name.size()), b);
+        }
     }
+}
+
+void browserDevice::open() {
     std::memset(shown, ' ', sizeof shown);
-    pageOpen();
     followVisibility();
 }
 
@@ -103,8 +147,8 @@ void browserDevice::bell() {
     pageBell();
 }
 
-void browserDevice::exit(int status) {
-    pageExit(status & 0xFF);
+void browserDevice::exit(int status, const console::ending& how) {
+    pageExit(status & 0xFF, how.name, how.said);
     pageEnded();
     // pageEnded never comes back.
     __builtin_unreachable();

@@ -2,8 +2,11 @@
 // changed cells on the page's canvas, takes keys from the page's keyboard
 // events, rests by yielding to the browser until a timer, a key or a change
 // of the page's visibility wakes it, and holds the clock while the page is
-// hidden. The page itself (page.js) does the drawing, the sound and the
-// choice of stages; this side decides what to tell it.
+// hidden. The page itself (its script, in page/) does the drawing, the sound
+// and the choice of stages; this side decides what to tell it, and tells it
+// every fact of the console and the game it needs: the view's size, each
+// byte's glyph, the keys the game reads and how many wait at most, and at the
+// end how the game ended.
 #pragma once
 
 #include "console/device.h"
@@ -16,6 +19,9 @@ namespace web {
 
 class browserDevice final : public console::device {
   public:
+    // `reads` tells whether the game takes a key code, as a key gives it, for a command.
+    explicit browserDevice(bool (*reads)(int code));
+
     void open() override;
     std::int32_t clock() override { return time.reading(); }
     std::time_t calendar() override { return std::time(nullptr); }
@@ -23,7 +29,7 @@ class browserDevice final : public console::device {
     void rest(std::optional<std::int32_t> until, console::restEnd end) override;
     void present(const console::viewModel& view) override;
     void bell() override;
-    [[noreturn]] void exit(int status) override;
+    [[noreturn]] void exit(int status, const console::ending& how) override;
 
   private:
     // Follows the page's visibility: a hidden page holds the clock.

@@ -1,8 +1,14 @@
-# Puts the page together: the page's script, the bundled stages and the icon
-# go into the page, which emcc then fills with the program.
-#   cmake -DTEMPLATE=page.html -DSCRIPT=page.js -DSTAGES=dir -DICON=quorvex.svg -DOUT=shell.html -P page.cmake
+# Puts the page together: the page's scripts, one job a file, the bundled
+# stages and the icon go into the page, which emcc then fills with the program.
+#   cmake -DTEMPLATE=page.html -DSCRIPTS="view.js;...;run.js" -DSTAGES=dir -DICON=quorvex.svg -DOUT=shell.html -P page.cmake
 file(READ "${TEMPLATE}" page)
-file(READ "${SCRIPT}" script)
+# The scripts share one scope, in the order given: the page's jobs first, the run that uses them last.
+set(script "(() => {\n'use strict';\n\n")
+foreach(path ${SCRIPTS})
+  file(READ "${path}" part)
+  string(APPEND script "${part}\n")
+endforeach()
+string(APPEND script "})();\n")
 # The icon as a data: URL, every byte escaped, so that the page fetches nothing.
 file(READ "${ICON}" icon HEX)
 string(REGEX REPLACE "(..)" "%\\1" icon "${icon}")

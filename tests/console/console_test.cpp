@@ -8,6 +8,9 @@
 
 namespace {
 
+// How the tests' own programs end.
+constexpr console::ending ENDED{"ended", "The test ended"};
+
 class ConsoleTest : public ::testing::Test {
   protected:
     void SetUp() override { dev.install(); }
@@ -276,7 +279,7 @@ TEST_F(ConsoleTest, DrawingReachesTheDeviceAtTheKeyTestOrAfterAMillisecondOfRead
                 console::getch();
                 break;
             case 'x':
-                EXPECT_THROW(console::exit(0), console::exitCalled);
+                EXPECT_THROW(console::exit(0, ENDED), console::exitCalled);
                 break;
             }
         }
@@ -340,13 +343,17 @@ TEST_F(ConsoleTest, KbhitNeverWaitsAndGetchWaitsForTheNextKey) {
     EXPECT_THROW(console::getch(), console::runawayGame);
 }
 
-TEST_F(ConsoleTest, ExitIsHandedToTheDeviceWithItsStatus) {
+TEST_F(ConsoleTest, ExitIsHandedToTheDeviceWithItsStatusAndHowTheProgramEnded) {
+    EXPECT_EQ(dev.endedAs, "");
     try {
-        console::exit(-1);
+        console::exit(-1, ENDED);
         FAIL() << "exit returned";
     } catch (const console::exitCalled& e) {
         EXPECT_EQ(e.status, -1);
     }
+    EXPECT_EQ(dev.endedAs, ENDED.name);
+    dev.install();
+    EXPECT_EQ(dev.endedAs, "") << "a console started afresh has not ended";
 }
 
 } // namespace

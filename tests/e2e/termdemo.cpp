@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int STATUS_ROW = 12;
+constexpr console::ending QUIT{"quit", "The stand-in was quit"};
 constexpr int MAZE_WIDTH = 24;
 
 void boxRow(int left, int fill, int right) {
@@ -76,7 +77,7 @@ int main() {
         if (console::kbhit()) {
             const int code = console::getch();
             if (code == 27) {
-                console::exit(0);
+                console::exit(0, QUIT);
             }
             // For the tests of a program that dies of an exception.
             if (code == '!') {

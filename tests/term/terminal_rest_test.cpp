@@ -20,6 +20,7 @@
 namespace {
 
 constexpr std::int32_t LONG_REST_MS = 20'000;
+constexpr console::ending ENDED{"ended", "The test ended"};
 
 // Whether the process sleeps in ppoll, the one blocking call of the
 // terminal device's rest.
@@ -42,7 +43,7 @@ TEST(terminalRest, AKeyTypedDuringALongRestEndsIt) {
         const std::int32_t rested = console::clockSince(console::clock(), start);
         const int key = console::kbhit() ? console::getch() : -1;
         std::fprintf(stderr, "%d %d\n", rested, key);
-        console::exit(0);
+        console::exit(0, ENDED);
     };
     support::session s(how);
     ASSERT_TRUE(s.waitUntil([&] { return resting(s.pid()); }))
@@ -85,7 +86,7 @@ int restBehindTheNotice() {
         keys += static_cast<char>(console::getch());
     }
     std::fprintf(stderr, "keys %s\n", keys.c_str());
-    console::exit(0);
+    console::exit(0, ENDED);
 }
 
 support::launch behindTheNotice() {

@@ -24,6 +24,7 @@ test('a lost game rings three bells, shows "Game Over" and ends with status 0', 
   assert.equal(await shared.page.evaluate(() => window.quorvex.bells), 3);
   endScreen(await screen(shared.page), 'Game Over');
   assert.match(await shared.page.$eval('#ending', (e) => e.textContent), /Game over.*exit status 0/);
+  assert.equal(await shared.page.evaluate(() => window.quorvex.ending), 'lost');
 });
 
 // A corridor a cell high: every way is a straight blind alley, so the aliens
@@ -62,6 +63,20 @@ test('a won game shows "Congradulations!" and ends with status 0', async () => {
   assert.equal(await g.exitStatus(shared.page), 0);
   endScreen(await screen(shared.page), 'Congradulations!');
   assert.match(await shared.page.$eval('#ending', (e) => e.textContent), /won.*exit status 0/);
+  assert.equal(await shared.page.$eval('#ending', (e) => e.textContent), 'You won (exit status 0).');
+  assert.equal(await shared.page.evaluate(() => window.quorvex.ending), 'won');
+});
+
+// The game says how it ended: not the picture, whatever its top row reads.
+test('Escape on a maze whose top row reads "Game Over" is told as quit', async () => {
+  const maze = '4 9\nGame Over\n#       #\n#       #\n#########\n';
+  const rows = await g.startGame(shared.page, {'stage_1.txt': maze});
+  assert.equal(rows[0].trimEnd(), 'Game Over', 'an actor stands on the top row');
+  await shared.page.keyboard.press('Escape');
+  assert.equal(await g.exitStatus(shared.page), 0);
+  assert.equal((await screen(shared.page))[0].trimEnd(), 'Game Over');
+  assert.equal(await shared.page.$eval('#ending', (e) => e.textContent), 'You quit (exit status 0).');
+  assert.equal(await shared.page.evaluate(() => window.quorvex.ending), 'quit');
 });
 
 test('play again starts afresh from stage 1, as a new start of the program', async () => {
@@ -75,6 +90,7 @@ test('play again starts afresh from stage 1, as a new start of the program', asy
   // The same calendar time: the same seed, the same first picture.
   assert.deepEqual(again, first);
   assert.equal(await shared.page.evaluate(() => window.quorvex.bells), 0);
+  assert.equal(await shared.page.evaluate(() => window.quorvex.ending), null);
   assert.ok(await shared.page.$eval('#again', (e) => e.hidden));
 });
 

@@ -1,15 +1,21 @@
 // What the terminal game shows first for the stage files of the current
 // folder at a given calendar time, as the page's tests compare it: the game
-// set up on the virtual device, its 25 rows printed with each byte's glyph,
-// then "running" or the exit status it ended with.
+// itself, on a pseudo-terminal, its calendar fixed by a library preloaded
+// into it. The terminal is one row high, which no maze and its status line
+// fit, so the game holds its clock behind the small-terminal notice from its
+// first picture on and nothing moves; Escape there ends it, and the last
+// picture it leaves on the normal screen is its first. Printed as the 25 rows
+// that picture fills from the top, each cell's glyph, then "running" when
+// Escape ended the game, or the exit status it ended with by itself.
 //
 //   quorvex_first_picture SECONDS
-#include "console/virtual_device.h"
-#include "game/game.h"
-#include "parts/glyphs.h"
+#include "console/view.h"
+#include "support/pty_session.h"
+#include "support/terminal_emulator.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -17,22 +23,38 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: quorvex_first_picture SECONDS\n");
         return 2;
     }
-    console::virtualDevice dev;
-    dev.calendarTime = static_cast<std::time_t>(std::strtoll(argv[1], nullptr, 10));
-    dev.install();
-    std::string ending = "running";
-    try {
-        const gameCls game(gameCls::setUpOnly);
-    } catch (const console::exitCalled& e) {
-        ending = "exit " + std::to_string(e.status);
+    support::launch how;
+    how.argv = {QUORVEX_GAME};
+    how.dir = std::filesystem::current_path();
+    how.env = {{"LD_PRELOAD", QUORVEX_FIXED_CALENDAR}, {"QUORVEX_CALENDAR", argv[1]}};
+    how.cols = console::VIEW_COLS;
+    how.rows = 1;
+    support::session game(how);
+    // Until then the terminal echoes what is typed.
+    if (!game.waitUntil([&] { return game.ended() || game.alternateScreen(); })) {
+        std::fprintf(stderr, "the game neither started nor ended\n");
+        return 1;
     }
-    for (int r = 0; r < console::VIEW_ROWS; ++r) {
-        std::string row;
-        for (int c = 0; c < console::VIEW_COLS; ++c) {
-            row += parts::glyphUtf8(console::view().cell(c, r));
-        }
-        std::printf("%s\n", row.c_str());
+    const bool typed = !game.ended();
+    if (typed) {
+        game.type("\x1b");
     }
-    std::printf("%s\n", ending.c_str());
+    const std::optional<int> status = game.waitExit();
+    if (!status) {
+        std::fprintf(stderr, "the game did not end\n");
+        return 1;
+    }
+    support::terminalEmulator screen(console::VIEW_COLS, console::VIEW_ROWS, true);
+    screen.feed(game.output());
+    for (int r = 1; r <= console::VIEW_ROWS; ++r) {
+        std::printf("%s\n", screen.row(r).c_str());
+    }
+    if (typed && support::exitedWith(*status, 0)) {
+        std::printf("running\n");
+    } else if (WIFEXITED(*status)) {
+        std::printf("exit %d\n", WEXITSTATUS(*status));
+    } else {
+        std::printf("%s\n", support::describe(*status).c_str());
+    }
     return 0;
 }

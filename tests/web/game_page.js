@@ -79,12 +79,13 @@ function withFolder(files, fn) {
 }
 
 // The terminal game's first picture on the same files at the same calendar
-// time: its 25 rows, and 'running' or 'exit N'.
+// time, the game itself on a pseudo-terminal (first_picture.cpp): its rows,
+// and 'running' or 'exit N'.
 function terminalFirstPicture(files, calendar) {
   return withFolder(files, (dir) => {
     const out = execFileSync(FIRST_PICTURE, [String(calendar)], {cwd: dir, encoding: 'utf8'});
-    const lines = out.split('\n');
-    return {rows: lines.slice(0, 25), ending: lines[25]};
+    const lines = out.split('\n').slice(0, -1);
+    return {rows: lines.slice(0, -1), ending: lines[lines.length - 1]};
   });
 }
 

@@ -83,15 +83,20 @@ test('Escape ends the game at once with status 0 and the last picture kept', asy
   assert.match(last[17], g.STATUS);
   assert.match(last[0], /^#{51} *$/);
   assert.match(await shared.page.$eval('#ending', (e) => e.textContent), /quit.*exit status 0/);
+  assert.equal(await shared.page.evaluate(() => window.quorvex.ending), 'quit');
   // The program has ended: its keys are the browser's again.
   assert.equal(await taken(shared.page, {key: 'a'}), false);
   assert.deepEqual(await screen(shared.page), last);
 });
 
 describe('keys the game does not use stay the browser\'s', () => {
+  // The game's keys, as the game tells them; no others.
   const cases = [
     {init: {key: 'd'}, taken: true},
-    {init: {key: '7'}, taken: true},
+    {init: {key: 'D'}, taken: true},
+    {init: {key: '8'}, taken: true},
+    {init: {key: '7'}, taken: false},
+    {init: {key: 'x'}, taken: false},
     {init: {key: ' '}, taken: true},
     {init: {key: 'Escape'}, taken: true},
     {init: {key: 'Tab'}, taken: false},

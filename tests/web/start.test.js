@@ -63,13 +63,15 @@ describe('the first picture', () => {
 
 describe('stage files the game will not play', () => {
   // Each as the terminal game shows it: the message on the console, status 1;
-  // no stage_1.txt at all: nothing shown, status 0.
+  // no stage_1.txt at all: nothing shown, status 0. The page tells which, as the game does.
+  const refused = {ending: 'refused', said: 'A stage file could not be played'};
   const cases = [
-    {what: 'no counts', files: {'stage_1.txt': 'maze\n'}, status: 1},
-    {what: 'a count of zero', files: {'stage_1.txt': '0 5\n'}, status: 1},
-    {what: 'no free cell', files: {'stage_1.txt': '3 3\n###\n###\n###\n'}, status: 1},
-    {what: 'too large a grid', files: {'stage_1.txt': '600 600\n'}, status: 1},
-    {what: 'no stage_1.txt', files: {'stage_2.txt': '3 3\n###\n# #\n###\n'}, status: 0},
+    {what: 'no counts', files: {'stage_1.txt': 'maze\n'}, status: 1, ...refused},
+    {what: 'a count of zero', files: {'stage_1.txt': '0 5\n'}, status: 1, ...refused},
+    {what: 'no free cell', files: {'stage_1.txt': '3 3\n###\n###\n###\n'}, status: 1, ...refused},
+    {what: 'too large a grid', files: {'stage_1.txt': '600 600\n'}, status: 1, ...refused},
+    {what: 'no stage_1.txt', files: {'stage_2.txt': '3 3\n###\n# #\n###\n'}, status: 0,
+     ending: 'no first stage', said: 'There is no stage_1.txt to play'},
   ];
   for (const c of cases) {
     test(`${c.what}: the terminal game's message and status ${c.status}`, async () => {
@@ -80,6 +82,8 @@ describe('stage files the game will not play', () => {
       assert.deepEqual(await screen(shared.page), terminal.rows);
       const ending = await shared.page.$eval('#ending', (e) => e.textContent);
       assert.match(ending, new RegExp(`exit status ${c.status}`));
+      assert.equal(ending, `${c.said} (exit status ${c.status}).`);
+      assert.equal(await shared.page.evaluate(() => window.quorvex.ending), c.ending);
     });
   }
 

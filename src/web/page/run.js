@@ -1,0 +1,176 @@
+// ---- The run -----------------------------------------------------------
+// One game at a time, and window.quorvex for automation. Every game is a new
+// start of the program: a fresh instance, its own files, its own clock. The
+// page knows nothing of the game but what the device tells it, and says how
+// a game ended in the game's own words. Text is set as text, never as markup.
+const notes = document.getElementById('notes');
+const ending = document.getElementById('ending');
+const again = document.getElementById('again');
+
+const api = {
+  exitStatus: null,
+  ending: null,
+  bells: 0,
+  screen() {
+    return view.text();
+  },
+  play(files) {
+    return start(files === undefined ? stageFiles.bundled() : files, files !== undefined);
+  },
+};
+window.quorvex = api;
+
+let game = null;
+let lastFiles = null;
+let lastPicked = false;
+// The most keys that wait for the game, as the console's queue holds them.
+let keysHeld = 0;
+
+// The page's side of one run of the program; the device calls it. A run
+// dropped for another game draws nothing and rests for ever.
+function pageFor(run) {
+  const current = () => game === run;
+  return {
+    facts(cols, rows, keys) {
+      if (!current()) {
+        return;
+      }
+      view.shape(cols, rows);
+      keysHeld = keys;
+    },
+    glyph(b, text) {
+      view.glyph(b, text);
+    },
+    key(name, code) {
+      keyboard.bind(name, code);
+    },
+    hidden() {
+      return document.hidden;
+    },
+    keysWaiting() {
+      return run.keys.length > 0;
+    },
+    takeKeys(room) {
+      return Uint8Array.from(run.keys.splice(0, room));
+    },
+    draw(changes) {
+      if (current()) {
+        view.draw(changes);
+      }
+    },
+    bell() {
+      if (!current()) {
+        return;
+      }
+      api.bells += 1;
+      void sound.beep();
+      view.flash();
+    },
+    notes(text) {
+      if (!current()) {
+        return;
+      }
+      notes.textContent = run.picked ? text : '';
+      notes.classList.toggle('shown', run.picked && text !== '');
+    },
+    rest(ms, keys) {
+      return new Promise((resolve) => {
+        if (!current()) {
+          return;
+        }
+        run.waiter = {resolve, keys};
+        if (ms >= 0) {
+          run.timer = setTimeout(() => run.wake(), ms);
+        }
+      });
+    },
+    // How the game ended, as the game says it.
+    exit(status, name, said) {
+      if (!current()) {
+        return;
+      }
+      run.alive = false;
+      api.exitStatus = status;
+      api.ending = name;
+      ending.textContent = said + ' (exit status ' + status + ').';
+      again.hidden = false;
+    },
+  };
+}
+
+function newRun(picked) {
+  const run = {
+    alive: true,
+    picked,
+    keys: [],
+    waiter: null,
+    timer: 0,
+    wake() {
+      clearTimeout(run.timer);
+      const waiter = run.waiter;
+      run.waiter = null;
+      if (waiter !== null && run.alive) {
+        waiter.resolve();
+      }
+    },
+    // Dropped for another game: its rest is never ended, so it never runs again.
+    drop() {
+      run.alive = false;
+      clearTimeout(run.timer);
+      run.waiter = null;
+    },
+  };
+  return run;
+}
+
+function start(files, picked) {
+  if (game !== null) {
+    game.drop();
+  }
+  const run = newRun(picked);
+  game = run;
+  lastFiles = files;
+  lastPicked = picked;
+  api.exitStatus = null;
+  api.ending = null;
+  api.bells = 0;
+  ending.textContent = '';
+  again.hidden = true;
+  notes.textContent = '';
+  notes.classList.remove('shown');
+  view.clear();
+  document.getElementById('stage').focus();
+  return createQuorvex({
+    page: pageFor(run),
+    preRun: [(module) => stageFiles.install(module.FS, files)],
+    print: () => {},
+    printErr: (text) => console.error(text),
+  }).then(() => undefined);
+}
+
+// A key the game reads waits for it, while the game runs and has room for it.
+keyboard.listen((code) => {
+  if (game === null || !game.alive) {
+    return false;
+  }
+  sound.allow();
+  if (game.keys.length < keysHeld) {
+    game.keys.push(code);
+  }
+  if (game.waiter !== null && game.waiter.keys) {
+    game.wake();
+  }
+  return true;
+});
+
+document.addEventListener('visibilitychange', () => {
+  if (game !== null && game.waiter !== null) {
+    game.wake();
+  }
+});
+
+stageFiles.listen((files) => start(files, true));
+document.getElementById('bundled').addEventListener('click', () => void api.play());
+again.addEventListener('click', () => void start(lastFiles, lastPicked));
+
+void api.play();
