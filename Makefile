@@ -39,7 +39,7 @@ FUZZ_CXX ?= $(or $(shell command -v clang++ 2>/dev/null),c++)
 # to test-results.xml in it, in JUnit's form, for CI to read.
 CTEST   := ctest --output-on-failure --no-tests=error --output-junit test-results.xml -j $(JOBS)
 
-.PHONY: all play test deps needs fuzz soak bench package web clean
+.PHONY: all play test deps needs matrix fuzz soak bench package web clean
 
 # The game and its tools, without the tests (`make test` builds those).
 PLAIN   = cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=$(WERROR) \
@@ -91,6 +91,20 @@ deps:
 	if [ -z "$$packages" ]; then echo "Nothing to install: every package make test needs is here"; \
 	else echo "$(APT_INSTALL) $$packages" && $(APT_INSTALL) $$packages; fi
 
+# Every build type with g++ and with clang++, warnings as errors, the tests and
+# the benchmarks built but not run, each in build-matrix/COMPILER-TYPE. They
+# build side by side, sharing make's job slots (hence make's own generator).
+MATRIX := $(foreach cxx,g++ clang++,$(foreach type,Debug Release RelWithDebInfo MinSizeRel,\
+		build-matrix/$(cxx)-$(type)))
+matrix:
+	$(MAKE) -j$(JOBS) --output-sync=target $(MATRIX)
+.PHONY: $(MATRIX)
+$(MATRIX):
+	cmake -S . -B $@ -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=$(firstword $(subst -, ,$(notdir $@))) \
+		-DCMAKE_BUILD_TYPE=$(lastword $(subst -, ,$@)) -DQUORVEX_WERROR=ON -DBUILD_TESTING=ON \
+		-DQUORVEX_BENCH=ON $(GROUPS)
+	+cmake --build $@
+
 # The fuzz targets, built with clang's libFuzzer, ASan and UBSan, and no other tests.
 fuzz:
 	cmake -S . -B $(FUZZ) $(GEN) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -137,4 +151,4 @@ web:
 		-P cmake/web_page.cmake
 
 clean:
-	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK) $(PKG) $(WEB) $(NEEDS)
+	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK) $(PKG) $(WEB) $(NEEDS) build-matrix
