@@ -3,8 +3,8 @@
 # only record how they are run: make test runs npm ci where node_modules is
 # missing or older than package-lock.json and npm is here, never where npm is
 # not; with a need missing it names it in one message and builds nothing;
-# make deps runs the very apt-get line that message names, and nothing when
-# nothing is missing.
+# make deps runs the very apt-get line that message names, nothing when
+# nothing is missing, and CMake's first where CMake is missing.
 #
 #   deps_test.sh SOURCE-FOLDER
 set -euo pipefail
@@ -108,3 +108,9 @@ grep -qxF "$WORK/bin/${line}" "$WORK/said" || fail "make deps did not say what i
 run_make found.txt deps || fail "make deps failed: $(cat "$WORK/said")"
 ran
 grep -qF 'Nothing to install' "$WORK/said" || fail "make deps did not say there is nothing to install: $(cat "$WORK/said")"
+
+# Without CMake, which reads the list, make deps installs it first.
+hide_programs "$WORK/path-without-cmake" npm node sudo cmake
+! PATH=$WORK/bin:$WORK/path-without-cmake make -C "$TREE" SUDO="$WORK/bin/sudo" deps >"$WORK/said" 2>&1 ||
+    fail "make deps went on without CMake"
+ran 'sudo apt-get install cmake'
