@@ -8,6 +8,7 @@ BENCH   := build-bench
 SOAK    := build-soak
 PKG     := build-pkg
 WEB     := build-web
+NEEDS   := build-needs
 # Games `make soak` plays, and the most minutes on the game clock each may last.
 SOAK_GAMES   ?= 6000
 SOAK_MINUTES ?= 10
@@ -22,13 +23,23 @@ QUORVEX_REQUIRE_ALL ?= OFF
 GROUPS  := -DQUORVEX_SKIP="$(SKIP)" -DQUORVEX_REQUIRE_ALL=$(QUORVEX_REQUIRE_ALL)
 # The test builds make the .deb too, to test it.
 TESTING := -DBUILD_TESTING=ON -DQUORVEX_PACKAGE=ON $(GROUPS)
+# What make test and make deps look for first, every group of it at once.
+NEEDS_LIST ?= cmake/needs.txt
+NEEDS_CHECK = rm -rf $(NEEDS) && cmake -S cmake/needs -B $(NEEDS) $(GROUPS) \
+		-DQUORVEX_NEEDS_LIST=$(abspath $(NEEDS_LIST))
+# make deps installs with sudo, unless it is root already.
+SUDO    ?= $(if $(filter 0,$(shell id -u)),,sudo)
+APT_INSTALL = $(strip $(SUDO) apt-get install)
+# The browser tests' node modules are installed by make test wherever node and npm are.
+NODE_MODULES := $(if $(and $(shell command -v node 2>/dev/null),$(shell command -v npm 2>/dev/null)),\
+		node_modules/.package-lock.json)
 # The fuzz build's compiler; with no clang++ about, the build says what it misses.
 FUZZ_CXX ?= $(or $(shell command -v clang++ 2>/dev/null),c++)
 # A test run that finds no tests has tested nothing. Each build's results go
 # to test-results.xml in it, in JUnit's form, for CI to read.
 CTEST   := ctest --output-on-failure --no-tests=error --output-junit test-results.xml -j $(JOBS)
 
-.PHONY: all play test fuzz soak bench package web clean
+.PHONY: all play test deps needs matrix fuzz soak bench package web clean
 
 # The game and its tools, without the tests (`make test` builds those).
 PLAIN   = cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=$(WERROR) \
@@ -44,8 +55,11 @@ play:
 	cmake --build $(BUILD) -j $(JOBS) --target quorvex
 	cd stages && ../$(BUILD)/quorvex
 
-# The browser tests use the page that `make web` builds, built once, here with warnings as errors.
-test:
+# Every tool missing, of every group, is named in one message before anything
+# is built. The browser tests use the page that `make web` builds, built once,
+# here with warnings as errors.
+test: $(NODE_MODULES)
+	$(NEEDS_CHECK) -DQUORVEX_NEEDS_STOP=ON
 	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=ON $(TESTING) \
 		-DQUORVEX_PAGE_BUILD=$(CURDIR)/$(WEB)
 	cmake --build $(BUILD) -j $(JOBS)
@@ -55,6 +69,41 @@ test:
 	cmake --build $(SAN) -j $(JOBS)
 	$(CTEST) --test-dir $(SAN)
 	$(MAKE) fuzz FUZZ_SECONDS=25
+
+# The node modules as package-lock.json pins them, installed again whenever it
+# is newer; puppeteer-core drives Debian's Chromium and fetches no browser of its own.
+node_modules/.package-lock.json: package-lock.json
+	PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
+	touch $@
+
+# Looks for everything cmake/needs.txt names (NEEDS_CI=ON: what only CI needs
+# too), and writes the Debian packages of what is missing to $(NEEDS)/packages.
+NEEDS_CI ?= OFF
+needs:
+	$(NEEDS_CHECK) -DQUORVEX_NEEDS_CI=$(NEEDS_CI)
+
+# The packages make test names as missing, installed by the line it names.
+# CMake reads the list, so where it is missing it is installed first.
+deps:
+	@command -v cmake >/dev/null || { echo "$(APT_INSTALL) cmake"; $(APT_INSTALL) cmake; }
+	$(MAKE) needs
+	@packages=$$(cat $(NEEDS)/packages); \
+	if [ -z "$$packages" ]; then echo "Nothing to install: every package make test needs is here"; \
+	else echo "$(APT_INSTALL) $$packages" && $(APT_INSTALL) $$packages; fi
+
+# Every build type with g++ and with clang++, warnings as errors, the tests and
+# the benchmarks built but not run, each in build-matrix/COMPILER-TYPE. They
+# build side by side, sharing make's job slots (hence make's own generator).
+MATRIX := $(foreach cxx,g++ clang++,$(foreach type,Debug Release RelWithDebInfo MinSizeRel,\
+		build-matrix/$(cxx)-$(type)))
+matrix:
+	$(MAKE) -j$(JOBS) --output-sync=target $(MATRIX)
+.PHONY: $(MATRIX)
+$(MATRIX):
+	cmake -S . -B $@ -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=$(firstword $(subst -, ,$(notdir $@))) \
+		-DCMAKE_BUILD_TYPE=$(lastword $(subst -, ,$@)) -DQUORVEX_WERROR=ON -DBUILD_TESTING=ON \
+		-DQUORVEX_BENCH=ON $(GROUPS)
+	+cmake --build $@
 
 # The fuzz targets, built with clang's libFuzzer, ASan and UBSan, and no other tests.
 fuzz:
@@ -72,7 +121,7 @@ soak:
 	$(SOAK)/tests/quorvex_soak --games $(SOAK_GAMES) --minutes $(SOAK_MINUTES) --jobs $(JOBS)
 
 # Release build without sanitizers; every figure is printed as a numbered row beside its target.
-bench:
+bench: $(NODE_MODULES)
 	cmake -S . -B $(BENCH) $(GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUORVEX_BENCH=ON \
 		-DBUILD_TESTING=OFF
 	cmake --build $(BENCH) -j $(JOBS) --target quorvex quorvex_micro quorvex_runs quorvex_check_bench \
@@ -102,4 +151,4 @@ web:
 		-P cmake/web_page.cmake
 
 clean:
-	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK) $(PKG) $(WEB)
+	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK) $(PKG) $(WEB) $(NEEDS) build-matrix

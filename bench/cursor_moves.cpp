@@ -13,14 +13,21 @@ std::string positionText(int row, int col) {
         text += std::to_string(row);
     }
     if (col != 1) {
-        text += ";" + std::to_string(col);
+        text += ';';
+        text += std::to_string(col);
     }
-    return text + "H";
+    text += 'H';
+    return text;
 }
 
 // ESC [ n C, n left out when 1; as long as the same step up, down or back.
 std::string stepText(int n) {
-    return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + "C";
+    std::string text = "\x1b[";
+    if (n != 1) {
+        text += std::to_string(n);
+    }
+    text += 'C';
+    return text;
 }
 
 } // namespace

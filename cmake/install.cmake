@@ -40,6 +40,22 @@ endforeach()
 add_custom_target(quorvex_manual ALL DEPENDS ${quorvex_manual})
 
 install(TARGETS quorvex quorvex-check quorvex-play-installed RUNTIME DESTINATION ${QUORVEX_INSTALL_GAMESDIR})
+# Stripped as Debian strips its programs (dh_strip): a strip (--strip, and
+# CPack's CPACK_STRIP_FILES) also takes out the .comment and .note sections,
+# which only name the tools that built them.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    set(games \"${QUORVEX_INSTALL_GAMESDIR}\")
+    cmake_path(ABSOLUTE_PATH games BASE_DIRECTORY \"\${CMAKE_INSTALL_PREFIX}\")
+    foreach(program $<TARGET_FILE_NAME:quorvex> $<TARGET_FILE_NAME:quorvex-check>
+                    $<TARGET_FILE_NAME:quorvex-play-installed>)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${games}/\${program}\" RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR \"\${program}: its .comment and .note sections could not be stripped\")
+      endif()
+    endforeach()
+  endif()")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/stages/ DESTINATION ${QUORVEX_INSTALL_STAGESDIR})
 install(FILES ${quorvex_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/play/quorvex.desktop

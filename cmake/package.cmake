@@ -14,6 +14,10 @@ quorvex_gzip(${quorvex_debian_dir}/changelog ${quorvex_debian_dir}/changelog.gz)
 add_custom_target(quorvex_debian ALL DEPENDS ${quorvex_debian_dir}/changelog.gz)
 install(FILES ${quorvex_debian_dir}/copyright ${quorvex_debian_dir}/changelog.gz
   DESTINATION ${QUORVEX_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+# What lintian tells of the package on purpose, each with why.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/quorvex.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quorvex
+  COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvex)

@@ -36,7 +36,7 @@ done
 data+=("${!icons[@]}")
 case $KIND in
 install) data+=("$DOC/LICENSE") ;;
-deb) data+=("$DOC/copyright" "$DOC/changelog.gz") ;;
+deb) data+=("$DOC/copyright" "$DOC/changelog.gz" share/lintian/overrides/quorvex) ;;
 *) fail "unknown kind $KIND" ;;
 esac
 
@@ -87,6 +87,15 @@ if [[ $KIND == install ]]; then
     same "$DOC/LICENSE" LICENSE
     exit 0
 fi
+
+# The programs are stripped as Debian strips them: no symbols, no .comment, no .note.
+for f in "${programs[@]}"; do
+    sections=$(readelf -SW "$PREFIX/$f" | sed -n 's/^ *\[ *[0-9]*\] \([^ ]*\) .*/\1/p')
+    for unneeded in .symtab .comment .note; do
+        ! grep -qxF -- "$unneeded" <<<"$sections" || fail "$f keeps its $unneeded section"
+    done
+done
+same share/lintian/overrides/quorvex cmake/quorvex.lintian-overrides
 
 # Debian's copyright file: the machine-readable form, with the text of the LICENSE.
 copyright="$PREFIX/$DOC/copyright"
