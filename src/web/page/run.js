@@ -37,12 +37,16 @@ function pageFor(run) {
       }
       view.shape(cols, rows);
       keysHeld = keys;
+      keyboard.forget();
     },
     glyph(b, text) {
       view.glyph(b, text);
     },
-    key(name, code) {
-      keyboard.bind(name, code);
+    key(name, code, command) {
+      if (!current()) {
+        return;
+      }
+      keyboard.bind(name, code, command);
     },
     hidden() {
       return document.hidden;
