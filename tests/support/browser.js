@@ -33,12 +33,28 @@ async function launch() {
   };
 }
 
+// The screens a page is opened on, by name: a phone either way up and a
+// tablet, each with touch and a coarse pointer, and a desktop's wide window.
+const DEVICES = {
+  'phone portrait': {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+  'phone landscape': {width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+                      isLandscape: true},
+  'tablet': {width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+  'tablet landscape': {width: 1180, height: 820, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+                       isLandscape: true},
+  'desktop': {width: 1280, height: 800},
+};
+
 // Opens the page in a new tab. With `calendar` (seconds), the page's calendar
 // time stands there, as the game's seed is taken from it; setCalendar moves it.
-async function openPage(browser, pagePath, {calendar} = {}) {
+// With `device`, a name of DEVICES, the tab is that screen from the start.
+async function openPage(browser, pagePath, {calendar, device} = {}) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  if (device !== undefined) {
+    await page.setViewport(DEVICES[device]);
+  }
   if (calendar !== undefined) {
     await page.evaluateOnNewDocument((seconds) => {
       globalThis.standingCalendar = seconds;
@@ -71,4 +87,16 @@ async function setHidden(page, hidden) {
   await cdp.detach();
 }
 
-module.exports = {launch, openPage, until, screen, setCalendar, setHidden, FLAGS};
+// A finger on the page, at points in CSS pixels of the window: a tap, and a
+// swipe along the points given.
+const tap = (page, [x, y]) => page.touchscreen.tap(x, y);
+
+async function swipe(page, points) {
+  const finger = await page.touchscreen.touchStart(...points[0]);
+  for (const point of points.slice(1)) {
+    await finger.move(...point);
+  }
+  await finger.end();
+}
+
+module.exports = {launch, openPage, until, screen, setCalendar, setHidden, tap, swipe, DEVICES, FLAGS};

@@ -94,6 +94,7 @@ function pageFor(run) {
         return;
       }
       run.alive = false;
+      document.body.classList.remove('playing');
       api.exitStatus = status;
       api.ending = name;
       ending.textContent = said + ' (exit status ' + status + ').';
@@ -140,6 +141,7 @@ function start(files, picked) {
   api.bells = 0;
   ending.textContent = '';
   again.hidden = true;
+  document.body.classList.add('playing');
   notes.textContent = '';
   notes.classList.remove('shown');
   view.clear();
