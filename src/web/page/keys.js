@@ -33,6 +33,11 @@ const keyboard = (() => {
       commands.clear();
     },
 
+    // The browser's names of the keys that give the command.
+    keysOf(command) {
+      return Array.from((commands.get(command) || new Map()).keys());
+    },
+
     // Gives the game the command, as its first key would; whether the game took it.
     give(command) {
       const keys = commands.get(command);

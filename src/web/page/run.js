@@ -38,6 +38,7 @@ function pageFor(run) {
       view.shape(cols, rows);
       keysHeld = keys;
       keyboard.forget();
+      help.keys();
     },
     glyph(b, text) {
       view.glyph(b, text);
@@ -47,6 +48,7 @@ function pageFor(run) {
         return;
       }
       keyboard.bind(name, code, command);
+      help.keys();
     },
     hidden() {
       return document.hidden;
