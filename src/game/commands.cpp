@@ -11,3 +11,21 @@ const commandKey* commandFor(int code) {
     }
     return nullptr;
 }
+
+const char* commandName(command what) {
+    switch (what) {
+    case command::up:
+        return "up";
+    case command::down:
+        return "down";
+    case command::left:
+        return "left";
+    case command::right:
+        return "right";
+    case command::fire:
+        return "fire";
+    case command::quit:
+        return "quit";
+    }
+    return "";
+}

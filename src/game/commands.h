@@ -26,3 +26,6 @@ inline constexpr commandKey COMMANDS[] = {
 // The command table's entry for a code read from the console, letters in
 // either case, or null for a code that gives no command.
 const commandKey* commandFor(int code);
+
+// The command's name, as the game's keys are written down: "up", "fire", ...
+const char* commandName(command what);

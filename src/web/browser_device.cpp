@@ -16,8 +16,8 @@ EM_JS(void, pageFacts, (int cols, int rows, int keysHeld), {
 EM_JS(void, pageGlyph, (int b, const char* text, int size), {
     Module.page.glyph(b, UTF8ToString(text, size));
 });
-EM_JS(void, pageKey, (const char* name, int size, int code), {
-    Module.page.key(UTF8ToString(name, size), code);
+EM_JS(void, pageKey, (const char* name, int size, int code, const char* command), {
+    Module.page.key(UTF8ToString(name, size), code, UTF8ToString(command));
 });
 EM_JS(int, pageHidden, (), { return Module.page.hidden() ? 1 : 0; });
 EM_JS(int, pageTakeKeys, (unsigned char* into, int room), {
@@ -71,14 +71,15 @@ std::string keyName(int code) {
 
 // The page starts each game knowing nothing: it learns here, before the game
 // draws or ends, what it must know to show the view and take keys for it.
-browserDevice::browserDevice(bool (*reads)(int code)) {
+browserDevice::browserDevice(const char* (*commandOf)(int code)) {
     pageFacts(console::VIEW_COLS, console::VIEW_ROWS, console::KEY_QUEUE_LEN);
     for (int b = 0; b < 256; ++b) {
         const std::string_view g = parts::glyphUtf8(static_cast<unsigned char>(b));
         pageGlyph(b, g.data(), static_cast<int>(g.size()));
         const std::string name = keyName(b);
-        if (!name.empty() && reads(b)) {
-            pageKey(name.data(), static_cast<int>(name.size()), b);
+        const char* command = commandOf(b);
+        if (!name.empty() && command != nullptr) {
+            pageKey(name.data(), static_cast<int>(name.size()), b, command);
         }
     }
 }

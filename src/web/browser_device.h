@@ -5,8 +5,8 @@
 // hidden. The page itself (its script, in page/) does the drawing, the sound
 // and the choice of stages; this side decides what to tell it, and tells it
 // every fact of the console and the game it needs: the view's size, each
-// byte's glyph, the keys the game reads and how many wait at most, and at the
-// end how the game ended.
+// byte's glyph, the keys the game reads, the command each gives and how many
+// wait at most, and at the end how the game ended.
 #pragma once
 
 #include "console/device.h"
@@ -19,8 +19,9 @@ namespace web {
 
 class browserDevice final : public console::device {
   public:
-    // `reads` tells whether the game takes a key code, as a key gives it, for a command.
-    explicit browserDevice(bool (*reads)(int code));
+    // `commandOf` names the command the game takes a key code for, as a key
+    // gives it, or is null for a code the game does not read.
+    explicit browserDevice(const char* (*commandOf)(int code));
 
     void open() override;
     std::int32_t clock() override { return time.reading(); }

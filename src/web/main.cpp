@@ -7,7 +7,10 @@
 
 int main() {
     web::showStageNotes();
-    web::browserDevice browser([](int code) { return commandFor(code) != nullptr; });
+    web::browserDevice browser([](int code) -> const char* {
+        const commandKey* key = commandFor(code);
+        return key == nullptr ? nullptr : commandName(key->what);
+    });
     console::useDevice(&browser);
     gameCls gameObj;
 }

@@ -33,12 +33,81 @@ async function launch() {
   };
 }
 
+// The screens a page is opened on, by name: a phone either way up and a
+// tablet, each with touch and a coarse pointer, and a desktop's wide window.
+const DEVICES = {
+  'phone portrait': {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+  'phone landscape': {width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+                      isLandscape: true},
+  'tablet': {width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+  'tablet landscape': {width: 1180, height: 820, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+                       isLandscape: true},
+  'desktop': {width: 1280, height: 800},
+};
+
+// Stands in for the browser's gamepads, in the page before its scripts run:
+// window.standInGamepads.pads are what navigator.getGamepads gives, `reads`
+// counts the page's looks, and connect/disconnect tell the page as a browser would.
+function standInGamepads() {
+  const stand = {
+    pads: [],
+    reads: 0,
+    // A standard pad at `index`, the buttons `held` pressed, the stick at rest.
+    connect(index, held = []) {
+      const buttons = Array.from({length: 17}, (_, b) => {
+        const pressed = held.includes(b);
+        return {pressed, touched: pressed, value: pressed ? 1 : 0};
+      });
+      const pad = {index, id: 'stand-in pad', connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0],
+                   timestamp: 0};
+      stand.pads[index] = pad;
+      stand.tell('gamepadconnected', pad);
+    },
+    disconnect(index) {
+      const pad = stand.pads[index];
+      stand.pads[index] = null;
+      pad.connected = false;
+      stand.tell('gamepaddisconnected', pad);
+    },
+    // Button `button` of pad `index` pressed or let go.
+    press(index, button, pressed) {
+      Object.assign(stand.pads[index].buttons[button], {pressed, touched: pressed, value: pressed ? 1 : 0});
+      stand.pads[index].timestamp = performance.now();
+    },
+    stick(index, x, y) {
+      stand.pads[index].axes = [x, y, 0, 0];
+      stand.pads[index].timestamp = performance.now();
+    },
+    tell(type, gamepad) {
+      const event = new Event(type);
+      Object.defineProperty(event, 'gamepad', {value: gamepad});
+      window.dispatchEvent(event);
+    },
+  };
+  Object.defineProperty(navigator, 'getGamepads', {
+    configurable: true,
+    value: () => {
+      stand.reads += 1;
+      return stand.pads.slice();
+    },
+  });
+  window.standInGamepads = stand;
+}
+
 // Opens the page in a new tab. With `calendar` (seconds), the page's calendar
 // time stands there, as the game's seed is taken from it; setCalendar moves it.
-async function openPage(browser, pagePath, {calendar} = {}) {
+// With `device`, a name of DEVICES, the tab is that screen from the start;
+// with `gamepads`, the page finds standInGamepads in place of the browser's.
+async function openPage(browser, pagePath, {calendar, device, gamepads} = {}) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  if (device !== undefined) {
+    await page.setViewport(DEVICES[device]);
+  }
+  if (gamepads) {
+    await page.evaluateOnNewDocument(standInGamepads);
+  }
   if (calendar !== undefined) {
     await page.evaluateOnNewDocument((seconds) => {
       globalThis.standingCalendar = seconds;
@@ -71,4 +140,16 @@ async function setHidden(page, hidden) {
   await cdp.detach();
 }
 
-module.exports = {launch, openPage, until, screen, setCalendar, setHidden, FLAGS};
+// A finger on the page, at points in CSS pixels of the window: a tap, and a
+// swipe along the points given.
+const tap = (page, [x, y]) => page.touchscreen.tap(x, y);
+
+async function swipe(page, points) {
+  const finger = await page.touchscreen.touchStart(...points[0]);
+  for (const point of points.slice(1)) {
+    await finger.move(...point);
+  }
+  await finger.end();
+}
+
+module.exports = {launch, openPage, until, screen, setCalendar, setHidden, tap, swipe, DEVICES, FLAGS};

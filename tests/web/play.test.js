@@ -6,33 +6,9 @@ const assert = require('node:assert/strict');
 const {describe, test} = require('node:test');
 const {until, screen} = require('../support/browser.js');
 const g = require('./game_page.js');
+const {shipAt, gameWithRoom} = require('./controls.js');
 
 const shared = g.sharedPage();
-
-// An open room: the ship has room to move whichever way it is sent.
-const ROOM = '9 31\n' + '#'.repeat(31) + '\n' + `#${' '.repeat(29)}#\n`.repeat(7) + '#'.repeat(31) + '\n';
-
-// Where the ship is, [x, y], in the maze above the status line; while it
-// blinks it may be hidden, so wait for it (unless it stands at `not`).
-const shipAt = (p, not = null) => until(p, (q, n) => {
-  const rows = q.screen();
-  const maze = rows.slice(0, rows.findIndex((r) => r.startsWith('Lives = ')));
-  const y = maze.findIndex((r) => r.includes('S'));
-  const at = y >= 0 && [maze[y].indexOf('S'), y];
-  return at && (n === null || at[0] !== n[0] || at[1] !== n[1]) && at;
-}, not);
-
-// A game in the room whose ship has at least `room` free cells each way.
-async function gameWithRoom(room) {
-  for (let calendar = 1; calendar <= 200; ++calendar) {
-    await g.startGame(shared.page, {'stage_1.txt': ROOM}, calendar);
-    const [x, y] = await shipAt(shared.page);
-    if (x - room >= 1 && x + room <= 29 && y - room >= 1 && y + room <= 7) {
-      return [x, y];
-    }
-  }
-  throw new Error('no calendar time from 1 to 200 places the ship with room about it');
-}
 
 // Whether the page took a key (its default action prevented).
 const taken = (p, init) => p.evaluate((i) => {
@@ -50,7 +26,7 @@ describe('steering', () => {
   ];
   for (const c of cases) {
     test(`${c.key} moves the ship ${c.dx},${c.dy}`, async () => {
-      const [x, y] = await gameWithRoom(2);
+      const [x, y] = await gameWithRoom(shared.page, 2);
       await shared.page.keyboard.press(c.key);
       // The ship keeps its course, one cell a tick.
       const [nx, ny] = await shipAt(shared.page, [x, y]);
@@ -60,7 +36,7 @@ describe('steering', () => {
 });
 
 test('space fires a bullet ahead of the moving ship', async () => {
-  const [x, y] = await gameWithRoom(3);
+  const [x, y] = await gameWithRoom(shared.page, 3);
   await shared.page.keyboard.press('d');
   await until(shared.page, (q, a) => q.screen()[a.y].indexOf('S') > a.x, {x, y});
   await shared.page.keyboard.press(' ');

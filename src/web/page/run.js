@@ -37,12 +37,18 @@ function pageFor(run) {
       }
       view.shape(cols, rows);
       keysHeld = keys;
+      keyboard.forget();
+      help.keys();
     },
     glyph(b, text) {
       view.glyph(b, text);
     },
-    key(name, code) {
-      keyboard.bind(name, code);
+    key(name, code, command) {
+      if (!current()) {
+        return;
+      }
+      keyboard.bind(name, code, command);
+      help.keys();
     },
     hidden() {
       return document.hidden;
@@ -90,6 +96,7 @@ function pageFor(run) {
         return;
       }
       run.alive = false;
+      document.body.classList.remove('playing');
       api.exitStatus = status;
       api.ending = name;
       ending.textContent = said + ' (exit status ' + status + ').';
@@ -136,6 +143,7 @@ function start(files, picked) {
   api.bells = 0;
   ending.textContent = '';
   again.hidden = true;
+  document.body.classList.add('playing');
   notes.textContent = '';
   notes.classList.remove('shown');
   view.clear();
