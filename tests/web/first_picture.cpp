@@ -14,9 +14,13 @@
 #include "support/terminal_emulator.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include <termios.h>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -29,8 +33,23 @@ int main(int argc, char** argv) {
     how.env = {{"LD_PRELOAD", QUORVEX_FIXED_CALENDAR}, {"QUORVEX_CALENDAR", argv[1]}};
     how.cols = console::VIEW_COLS;
     how.rows = 1;
+    // A game that ends by itself (a stage refused) may be gone before the
+    // Escape comes, and the terminal would echo it into the picture; it gives
+    // the terminal back as it found it, so it is found not echoing.
+    how.beforeExec = [] {
+        termios t{};
+        if (tcgetattr(STDIN_FILENO, &t) != 0) {
+            std::perror("quorvex_first_picture: tcgetattr");
+            std::_Exit(1);
+        }
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &t) != 0) {
+            std::perror("quorvex_first_picture: tcsetattr");
+            std::_Exit(1);
+        }
+    };
     support::session game(how);
-    // Until then the terminal echoes what is typed.
+    // Escape is for the game, once it has taken the terminal.
     if (!game.waitUntil([&] { return game.ended() || game.alternateScreen(); })) {
         std::fprintf(stderr, "the game neither started nor ended\n");
         return 1;
