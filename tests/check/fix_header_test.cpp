@@ -267,8 +267,8 @@ TEST_F(fixHeader, ASaveThatLandsMeanwhileIsKept) {
         SCOPED_TRACE(s.what);
         // Early, in a note after the rows, which the game does not read.
         write("stage_1.txt", s.early ? "5 6\n" + room + "n\n" : "6 6\n" + room);
-        stage::source src;
-        ASSERT_EQ(stage::read("stage_1.txt", &src).what, stage::outcome::loaded);
+        check::source src;
+        ASSERT_EQ(check::look("stage_1.txt", src).what, stage::outcome::loaded);
         if (s.early) {
             s.land();
         }
@@ -294,8 +294,8 @@ TEST_F(fixHeader, BytesOtherThanThoseCheckedLeaveTheFile) {
     for (const auto& [what, save] : readings) {
         SCOPED_TRACE(what);
         write("stage_1.txt", old);
-        stage::source src;
-        ASSERT_EQ(stage::read("stage_1.txt", &src).what, stage::outcome::loaded);
+        check::source src;
+        ASSERT_EQ(check::look("stage_1.txt", src).what, stage::outcome::loaded);
         save(src.raw);
         save(src.text);
         const check::rewrite got = check::rewriteHeader("stage_1.txt", src, 5, 6);
@@ -320,8 +320,8 @@ TEST_F(fixHeader, AnInterruptBeforeTheRenameLeavesNothing) {
             const rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);
             signal(sig, ignored ? SIG_IGN : SIG_DFL);
-            stage::source src;
-            stage::read("stage_1.txt", &src);
+            check::source src;
+            check::look("stage_1.txt", src);
             const check::rewrite got =
                 check::rewriteHeader("stage_1.txt", src, 5, 6, [sig] { raise(sig); });
             _exit(got.done ? 0 : 1);

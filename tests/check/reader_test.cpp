@@ -70,7 +70,8 @@ struct readText {
 };
 
 readText readAll(int fd) {
-    stage::textReader in(fd);
+    stage::fileBytes bytes(fd);
+    stage::textReader in(bytes);
     readText got;
     for (int c; (c = in.get()) >= 0;) {
         got.bytes.push_back(static_cast<char>(c));
@@ -335,7 +336,7 @@ TEST(blindAlleys, TheMapAgreesWithTheAliensProbeOnEveryCell) {
 }
 
 TEST(checkerPositions, CountTheFileAsItIs) {
-    stage::source src;
+    check::source src;
     src.raw = "ab\r\ncd\r\r\ne";
     src.text = "ab\ncd\ne";
     const check::positions at(src);
