@@ -84,7 +84,8 @@ TEST_F(fixHeader, OnlyTheCountsChange) {
         {"no columns", "2 0\n" + room, "5 6\n" + room},
         {"too few rows to hold a free cell", "1 6\n" + room, "5 6\n" + room},
         {"too few columns to hold a free cell", "5 1\n" + room, "5 6\n" + room},
-        {"too many columns", "9 32768\n" + room, "5 6\n" + room},
+        {"too many columns", "9 " + std::to_string(stage::MAX_COLS + 1) + "\n" + room,
+         "5 6\n" + room},
         {"a negative count", "-5 6\n" + room, "5 6\n" + room},
     };
     for (const rewrite& c : cases) {
@@ -362,8 +363,7 @@ TEST_F(fixHeader, NotRewrittenAndToldWhy) {
         {"counts the game would refuse",
          tooMany,
          [] {},
-         "with 4096 rows and 63 columns the game would refuse it: the maze is too large: rows x "
-         "(columns + 2) must be at most 262144",
+         "with 4096 rows and 63 columns the game would refuse it: " + tooManyCells(),
          {"stage_1.txt"}},
         // Counting the rows before it would cut the maze the author sees.
         {"a Ctrl-Z in a row",
