@@ -212,6 +212,11 @@ std::vector<fixture> fixtures() {
          {f + " " + tooManyRowsOrColumns(),
           f + "1:1: note: the header says 4294967301 rows, but 5 follow"},
          1},
+        // The game refuses the counts themselves: the Ctrl-Z takes nothing from it.
+        {"a Ctrl-Z just after counts of no rows",
+         "0 6\x1A\n" + room,
+         {f + " the maze has no rows or no columns"},
+         1},
         {"no counts", "rows\n", {f + " the file does not begin with the row and column counts"}, 1},
         {"no rows", "0 5\n", {f + " the maze has no rows or no columns"}, 1},
         {"too wide",
