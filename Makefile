@@ -2,8 +2,11 @@
 BUILD   := build
 SAN     := build-san
 FUZZ    := build-fuzz
-# Seconds each fuzz target runs under `make fuzz`; `make test` gives each 25.
+# Seconds each fuzz target runs under `make fuzz`, one target after another
+# on FUZZ_JOBS processes (every core); `make test` gives each 25 seconds and
+# one process, the three side by side.
 FUZZ_SECONDS ?= 600
+FUZZ_JOBS    ?= $(JOBS)
 BENCH   := build-bench
 SOAK    := build-soak
 PKG     := build-pkg
@@ -68,7 +71,7 @@ test: $(NODE_MODULES)
 		$(TESTING)
 	cmake --build $(SAN) -j $(JOBS)
 	$(CTEST) --test-dir $(SAN)
-	$(MAKE) fuzz FUZZ_SECONDS=25
+	$(MAKE) fuzz FUZZ_SECONDS=25 FUZZ_JOBS=1
 
 # The node modules as package-lock.json pins them, installed again whenever it
 # is newer; puppeteer-core drives Debian's Chromium and fetches no browser of its own.
@@ -108,10 +111,11 @@ $(MATRIX):
 # The fuzz targets, built with clang's libFuzzer, ASan and UBSan, and no other tests.
 fuzz:
 	cmake -S . -B $(FUZZ) $(GEN) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DQUORVEX_FUZZ=ON -DQUORVEX_FUZZ_SECONDS=$(FUZZ_SECONDS) -DQUORVEX_WERROR=ON \
+		-DQUORVEX_FUZZ=ON -DQUORVEX_FUZZ_SECONDS=$(FUZZ_SECONDS) -DQUORVEX_FUZZ_JOBS=$(FUZZ_JOBS) \
+		-DQUORVEX_WERROR=ON \
 		-DBUILD_TESTING=OFF $(GROUPS)
 	cmake --build $(FUZZ) -j $(JOBS)
-	$(CTEST) --test-dir $(FUZZ) -L fuzz
+	$(CTEST) --test-dir $(FUZZ) -L fuzz $(if $(filter 1,$(FUZZ_JOBS)),,-j 1)
 
 # Thousands of whole games under ASan and UBSan, a referee checking every pass.
 soak:

@@ -1,11 +1,14 @@
-// Arbitrary bytes as stage_1.txt, read by the stage checker and by the game.
-// The two must take and refuse the same files with the same message; where
-// the game plays a file, the checker's map must have walls exactly where the
-// game's wall test has them; and a rewritten header must read as the counts
-// the checker gave it, every other byte of the file as it was.
+// Arbitrary bytes as a stage file, read by the stage checker from memory
+// through the game's own reader: a refusal gets notes only, each note and
+// warning a place in the file, and where the game plays the file the map has
+// walls exactly where the game's grid has them. One input in 128 goes the
+// whole way on disk: the game and the checker's program must take and refuse
+// the file alike, with the same message, and a rewritten header must read as
+// the counts the checker gave it, every other byte of the file as it was.
 #include "check/analysis.h"
 #include "check/check.h"
 #include "check/command_line.h"
+#include "check/source.h"
 #include "console/virtual_device.h"
 #include "game/screen.h"
 #include "stage/stage_file.h"
@@ -59,8 +62,8 @@ int runChecker(const std::vector<std::string>& args, std::vector<std::string>& s
 // file, which the game plays, or the one it was made from, which it may have
 // refused for its counts.
 std::string withoutCounts(const char* name) {
-    stage::source src;
-    stage::read(name, &src);
+    check::source src;
+    check::look(name, src);
     if (!src.counts) {
         fault("a rewritten header without counts");
     }
@@ -82,8 +85,8 @@ void checkRewrite(const std::string& file) {
         }
         return;
     }
-    stage::source src;
-    const stage::result fixed = stage::read("fix.txt", &src);
+    check::source src;
+    const stage::result fixed = check::look("fix.txt", src);
     if (fixed.what != stage::outcome::loaded) {
         fault("a rewritten header the game refuses");
     }
@@ -97,7 +100,7 @@ void checkRewrite(const std::string& file) {
     }
 }
 
-void checkAgreement(const std::string& file, bool rewrite) {
+void checkOnDisk(const std::string& file) {
     save("stage_1.txt", file);
     console::virtualDevice dev;
     dev.install();
@@ -156,19 +159,73 @@ void checkAgreement(const std::string& file, bool rewrite) {
             fault("the map's walls are not the game's");
         }
     }
-    if (rewrite) {
-        checkRewrite(file);
+    checkRewrite(file);
+}
+
+// More cells than any maze the console shows. Grids this large are mostly
+// wall the game makes up for rows the file does not supply, and take
+// milliseconds each under the sanitizers: one in 16 of them is analysed, so
+// that they do not crowd out the rest.
+constexpr std::size_t BIG_GRID = 2048;
+
+void checkInMemory(std::string_view input, bool analyseBig) {
+    check::source src;
+    inputBytes bytes(input);
+    const stage::result seen = check::look(bytes, src);
+    const bool loaded = seen.what == stage::outcome::loaded;
+    if (!loaded && (seen.what != stage::outcome::refused || seen.fault == nullptr)) {
+        fault("neither taken nor refused");
     }
+    if (std::size_t{seen.grid.rows()} * seen.grid.cols() > BIG_GRID && !analyseBig) {
+        return;
+    }
+    const check::analysis a = loaded ? check::analyse(src, seen.grid) : check::analyseRefused(src);
+    const check::positions at(src);
+    for (const check::diagnostic& d : a.diagnostics) {
+        if (!loaded && d.kind != check::severity::note) {
+            fault("a refusal told with more than notes");
+        }
+        if (at.line(d.at) == 0 || at.column(d.at) == 0 || at.fileOffset(d.at) > bytes.size()) {
+            fault("a note or warning with no place in the file");
+        }
+    }
+    if (!loaded) {
+        return;
+    }
+    // Inside the grid, the wall test is a cell that holds no space.
+    const stage::rowTable& grid = seen.grid;
+    for (std::size_t y = 0; y < grid.rows(); ++y) {
+        for (std::size_t x = 0; x < grid.cols(); ++x) {
+            const check::cellKind kind = a.cells[y * grid.cols() + x];
+            const bool mapWall = kind == check::cellKind::wall || kind == check::cellKind::filled ||
+                                 kind == check::cellKind::odd;
+            if (mapWall != (grid.scr()[y][x] != ' ')) {
+                fault("the map's walls are not the game's");
+            }
+        }
+    }
+}
+
+// A hash of the whole input, so that an input always goes the same way.
+std::uint32_t hashOf(std::string_view input) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : input) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return hash;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // A folder an input, left at once: the fuzzer's own paths are relative to
-    // where it was started.
-    const support::scratchFolder scratch("check_fuzz");
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    // Each rewrite waits for the disk, so only one input in eight tries one.
-    checkAgreement(stageFileFrom(input), size > 0 && data[size - 1] % 8 == 0);
+    const std::uint32_t hash = hashOf(input);
+    checkInMemory(input, hash % 16 == 0);
+    if (hash % 128 == 0) {
+        // A folder an input, left at once: the fuzzer's own paths are relative
+        // to where it was started.
+        const support::scratchFolder scratch("check_fuzz");
+        checkOnDisk(stageFileFrom(input));
+    }
     return 0;
 }

@@ -1,13 +1,13 @@
-// Arbitrary bytes as stage_1.txt. The game may refuse a file, with status 1
-// and a message saying why; it must never crash, hang, leak or read outside
-// the grid. A file it takes must read the way the text reader says, and every
-// playfield question must have a sane answer on it.
-#include "console/virtual_device.h"
-#include "game/screen.h"
+// Arbitrary bytes as a stage file, read from memory by the game's own
+// reader. It may refuse a file, saying why; it must never crash, hang, leak
+// or read outside the grid. A file it takes must read the way the text
+// reader says, and every playfield question must have a sane answer on it.
+#include "stage/probe.h"
+#include "stage/stage_file.h"
 #include "stage_input.h"
-#include "support/scratch_folder.h"
-#include "support/stage_writer.h"
+#include "support/stage_faults.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +17,8 @@
 
 namespace {
 
-[[noreturn]] void fault(const char* what, long a = 0, long b = 0) {
-    std::fprintf(stderr, "stage fault: %s (%ld, %ld)\n", what, a, b);
+[[noreturn]] void fault(const char* what, long long a = 0, long long b = 0) {
+    std::fprintf(stderr, "stage fault: %s (%lld, %lld)\n", what, a, b);
     std::abort();
 }
 
@@ -29,8 +29,8 @@ struct expectedGrid {
     // More bytes of the file than a stage file's counts and rows may take.
     bool tooLong = false;
     bool counts = false;
-    long rows = 0;
-    long cols = 0;
+    long long rows = 0;
+    long long cols = 0;
     // The rows the text supplies; the ones after them hold nothing.
     std::vector<std::string> stored;
     bool anyFree = false;
@@ -38,22 +38,20 @@ struct expectedGrid {
     explicit expectedGrid(std::string_view bytes) {
         bytes = bytes.substr(0, bytes.find('\x1A'));
         std::string text;
-        // Where in the file each byte of the text stands.
-        std::vector<std::size_t> fileAt;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] != '\r') {
-                text.push_back(bytes[i]);
-                fileAt.push_back(i);
-            }
+        text.reserve(bytes.size());
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t end = std::min(bytes.find('\r', at), bytes.size());
+            text.append(bytes, at, end - at);
+            at = end + 1;
         }
-        // The counts are C integers. A zero byte ends a number as any other
-        // byte that is not part of it, so std::sscanf, which stops there, reads
-        // the header as the game's stream does.
+        // The counts are C integers, read in 64 bits. A zero byte ends a
+        // number as any other byte that is not part of it, so std::sscanf,
+        // which stops there, reads the header as the game's stream does.
         int rowsAt = -1;
         int colsAt = -1;
         int used = -1;
         const int found =
-            std::sscanf(text.c_str(), " %n%li %n%li%n", &rowsAt, &rows, &colsAt, &cols, &used);
+            std::sscanf(text.c_str(), " %n%lli %n%lli%n", &rowsAt, &rows, &colsAt, &cols, &used);
         counts = found == 2;
         // The last byte of the text the game must see: the one after the
         // counts or the one a count fails at (past its sign), then the last
@@ -66,18 +64,27 @@ struct expectedGrid {
         };
         std::size_t last =
             counts ? static_cast<std::size_t>(used) : failsAt(found == 1 ? colsAt : rowsAt);
-        if (counts && rows > 0 && cols > 0 && rows <= 32767 && cols <= 32767 &&
-            rows * (cols + 2) <= 262144) {
+        if (counts && rows > 0 && cols > 0 && rows <= stage::MAX_ROWS && cols <= stage::MAX_COLS &&
+            rows * (cols + 2) <= stage::GRID_LIMIT) {
             last = readRows(text, static_cast<std::size_t>(used) + 1);
         }
-        const std::size_t taken = last < text.size() ? fileAt[last] + 1 : bytes.size();
+        const std::size_t taken = last < text.size() ? fileOffset(bytes, last) + 1 : bytes.size();
         tooLong = taken > stage::FILE_LIMIT;
+    }
+
+    // Where in the file the text's byte `at` stands.
+    static std::size_t fileOffset(std::string_view bytes, std::size_t at) {
+        std::size_t i = 0;
+        for (std::size_t cr; (cr = bytes.find('\r', i)) - i <= at; i = cr + 1) {
+            at -= cr - i;
+        }
+        return i + at;
     }
 
     // The rows from `at` on; the last byte of the last of them, or npos when
     // the text ends before it is whole.
     std::size_t readRows(const std::string& text, std::size_t at) {
-        for (long y = 0; y < rows; ++y) {
+        for (long long y = 0; y < rows; ++y) {
             if (at >= text.size()) {
                 return std::string::npos;
             }
@@ -98,7 +105,7 @@ struct expectedGrid {
         return at - 1;
     }
 
-    int wall(long x, long y) const {
+    int wall(long long x, long long y) const {
         if (x < 0 || y < 0 || x >= cols || y >= rows) {
             return 0xFF;
         }
@@ -113,7 +120,7 @@ struct expectedGrid {
 // Why the game must refuse the file, in its words, or "" when it must take it.
 std::string expectedFault(const expectedGrid& grid) {
     if (grid.tooLong) {
-        return "the file is too large: its counts and rows go past 266240 bytes";
+        return support::fileTooLarge();
     }
     if (!grid.counts) {
         return "the file does not begin with the row and column counts";
@@ -121,74 +128,88 @@ std::string expectedFault(const expectedGrid& grid) {
     if (grid.rows <= 0 || grid.cols <= 0) {
         return "the maze has no rows or no columns";
     }
-    if (grid.rows > 32767 || grid.cols > 32767) {
-        return "the maze is too large: at most 32767 rows and 32767 columns";
+    if (grid.rows > stage::MAX_ROWS || grid.cols > stage::MAX_COLS) {
+        return support::tooManyRowsOrColumns();
     }
-    if (grid.rows * (grid.cols + 2) > 262144) {
-        return "the maze is too large: rows x (columns + 2) must be at most 262144";
+    if (grid.rows * (grid.cols + 2) > stage::GRID_LIMIT) {
+        return support::tooManyCells();
     }
     return grid.anyFree ? "" : "no free cell in the maze";
 }
 
-int wall(const screenCls& scrn, int x, int y) {
-    return static_cast<unsigned char>(scrn.onWall(x, y));
-}
+// Free cells a file whose dead-end probes are checked, at most.
+constexpr int PROBED = 64;
+
+// The playfield's questions on the grid the reader made, as the game asks them.
+class playfield {
+  public:
+    explicit playfield(const stage::rowTable& grid) : grid(grid) {}
+    int wall(int x, int y) const {
+        return static_cast<unsigned char>(
+            stage::wallAt(grid.scr(), grid.cols(), grid.rows(), x, y));
+    }
+    int deadEnd(int x, int y, int addx, int addy) const {
+        return stage::deadEnd([this](int cx, int cy) { return wall(cx, cy); }, x, y, addx, addy);
+    }
+    int rows() const { return grid.rows(); }
+    int cols() const { return grid.cols(); }
+
+  private:
+    const stage::rowTable& grid;
+};
 
 // Row y on and around the grid: the cells the text supplied, the first ones
 // after them, and the far end of the row; the rest of a row is as its end.
-void checkRow(const screenCls& scrn, const expectedGrid& grid, int y) {
+void checkRow(const playfield& field, const expectedGrid& grid, int y) {
     const std::size_t row = static_cast<std::size_t>(y);
     const int supplied =
         y >= 0 && row < grid.stored.size() ? static_cast<int>(grid.stored[row].size()) : 0;
     const auto check = [&](int x) {
-        if (wall(scrn, x, y) != grid.wall(x, y)) {
+        if (field.wall(x, y) != grid.wall(x, y)) {
             fault("wall test disagrees with the file", x, y);
         }
     };
     for (int x = -2; x < supplied + 2; ++x) {
         check(x);
     }
-    for (int x = std::max(supplied + 2, scrn.scCols - 2); x < scrn.scCols + 2; ++x) {
+    for (int x = std::max(supplied + 2, field.cols() - 2); x < field.cols() + 2; ++x) {
         check(x);
     }
 }
 
-void checkLoaded(screenCls& scrn, const expectedGrid& grid) {
+void checkLoaded(const playfield& field, const expectedGrid& grid) {
     if (!expectedFault(grid).empty()) {
         fault("took a file it must refuse");
     }
-    if (scrn.scRows != grid.rows || scrn.scCols != grid.cols) {
-        fault("counts read differently", scrn.scRows, scrn.scCols);
+    if (field.rows() != grid.rows || field.cols() != grid.cols) {
+        fault("counts read differently", field.rows(), field.cols());
     }
-    const int rows = scrn.scRows;
+    const int rows = field.rows();
     for (int y = -2; y < static_cast<int>(grid.stored.size()) + 2; ++y) {
-        checkRow(scrn, grid, y);
+        checkRow(field, grid, y);
     }
     for (int y = std::max(static_cast<int>(grid.stored.size()) + 2, rows - 2); y < rows + 2; ++y) {
-        checkRow(scrn, grid, y);
+        checkRow(field, grid, y);
     }
 
-    for (int i = 0; i < 4; ++i) {
-        std::int16_t x = -1;
-        std::int16_t y = -1;
-        scrn.getRndCoords(x, y);
-        if (wall(scrn, x, y) != 0) {
-            fault("random cell is not free", x, y);
-        }
-    }
-
+    // The probe of the first free cells: each may walk a whole row or column.
+    int probed = 0;
     static constexpr int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (std::size_t y = 0; y < grid.stored.size(); ++y) {
-        const std::size_t width = std::min(grid.stored[y].size(), std::size_t{scrn.scCols});
+        const std::size_t width =
+            std::min(grid.stored[y].size(), static_cast<std::size_t>(field.cols()));
         for (std::size_t x = 0; x < width; ++x) {
             if (grid.stored[y][x] != ' ') {
                 continue;
             }
+            if (++probed > PROBED) {
+                return;
+            }
             for (const auto& step : steps) {
                 const int cx = static_cast<int>(x);
                 const int cy = static_cast<int>(y);
-                const int result = scrn.DeadEnd(cx, cy, step[0], step[1]);
-                const bool intoWall = wall(scrn, cx + step[0], cy + step[1]) != 0;
+                const int result = field.deadEnd(cx, cy, step[0], step[1]);
+                const bool intoWall = field.wall(cx + step[0], cy + step[1]) != 0;
                 if (result != 0 && result != 1) {
                     fault("dead-end probe gave neither answer", result);
                 }
@@ -200,17 +221,11 @@ void checkLoaded(screenCls& scrn, const expectedGrid& grid) {
     }
 }
 
-void checkRefusal(const console::virtualDevice& dev, const expectedGrid& grid, int status) {
-    if (status != 1) {
-        fault("refused with the wrong status", status);
+void checkRefusal(const stage::result& file, const expectedGrid& grid) {
+    if (file.what != stage::outcome::refused || file.fault == nullptr) {
+        fault("neither taken nor refused");
     }
-    const std::vector<std::string> shown = dev.screen();
-    const std::string message = shown.empty() ? "" : shown.front();
-    const std::string prefix = "stage_1.txt: ";
-    if (shown.size() != 1 || message.rfind(prefix, 0) != 0) {
-        fault("refused without its one-line message");
-    }
-    if (message.substr(prefix.size()) != expectedFault(grid)) {
+    if (file.fault != expectedFault(grid)) {
         fault("refused for another reason than the file gives");
     }
 }
@@ -218,22 +233,16 @@ void checkRefusal(const console::virtualDevice& dev, const expectedGrid& grid, i
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // A folder an input, left at once: the fuzzer's own paths are relative to
-    // where it was started.
-    const support::scratchFolder scratch("fuzz");
     const std::string file =
         stageFileFrom(std::string_view(reinterpret_cast<const char*>(data), size));
-    const std::string_view bytes(file);
-    support::writeFile(support::stageName(1), bytes);
-    const expectedGrid grid(bytes);
-    console::virtualDevice dev;
-    dev.install();
-    try {
-        screenCls scrn;
-        checkLoaded(scrn, grid);
-    } catch (const console::exitCalled& e) {
-        checkRefusal(dev, grid, e.status);
+    const expectedGrid grid(file);
+    stage::memoryBytes bytes(file);
+    stage::textReader in(bytes);
+    const stage::result read = stage::read(in);
+    if (read.what == stage::outcome::loaded) {
+        checkLoaded(playfield(read.grid), grid);
+    } else {
+        checkRefusal(read, grid);
     }
-    console::useDevice(nullptr);
     return 0;
 }

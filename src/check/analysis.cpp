@@ -13,7 +13,7 @@
 
 namespace check {
 
-positions::positions(const stage::source& src)
+positions::positions(const source& src)
     : fileSize(src.raw.size()), sameAsText(src.raw.size() == src.text.size()) {
     if (!sameAsText) {
         fileAt.reserve(src.text.size());
@@ -190,7 +190,7 @@ struct span {
 
 // The line of the text from `at` on, without its line feed: on into what
 // the game does not read, for the line its last row stands in.
-span lineAt(const stage::source& src, std::size_t at) {
+span lineAt(const source& src, std::size_t at) {
     const std::size_t end = src.text.find('\n', at);
     if (end == std::string::npos) {
         return {at, src.text.size() - at + src.following.restOfLine};
@@ -207,7 +207,8 @@ void add(analysis& a, std::size_t at, severity kind, std::string text) {
 // Past FILE_LIMIT the lines are not counted, and the counts are only the
 // least there are: a header below them is wrong all the same, one that
 // matches them may be right, for the game never reads that far.
-void checkHeader(analysis& a, const stage::source& src, long rows, long cols, severity kind) {
+void checkHeader(analysis& a, const source& src, std::int64_t rows, std::int64_t cols,
+                 severity kind) {
     const bool whole = src.following.whole;
     const auto lines = static_cast<long long>(a.lines);
     const auto longest = static_cast<long long>(a.longest);
@@ -236,7 +237,7 @@ std::string rowRange(std::size_t first, std::size_t last) {
 }
 
 // A Ctrl-Z the game met before its rows were whole: what it does not get.
-void checkCtrlZ(analysis& a, const stage::source& src, severity kind) {
+void checkCtrlZ(analysis& a, const source& src, severity kind) {
     if (!src.ctrlZ) {
         return;
     }
@@ -262,7 +263,7 @@ void checkCtrlZ(analysis& a, const stage::source& src, severity kind) {
             (lost.empty() ? "" : ", and fills " + lost + " with wall"));
 }
 
-void checkRowLengths(analysis& a, const stage::source& src) {
+void checkRowLengths(analysis& a, const source& src) {
     const auto read = [&](std::size_t at) {
         return std::binary_search(src.rowAt.begin(), src.rowAt.end(), at);
     };
@@ -377,7 +378,7 @@ std::string describe(const std::string& text, std::size_t at, std::size_t length
 }
 
 // Where the cells of row y lie in the text: from rowAt[y], up to its line end.
-span rowCells(const analysis& a, const stage::source& src, std::size_t y) {
+span rowCells(const analysis& a, const source& src, std::size_t y) {
     const std::size_t start = src.rowAt[y];
     const std::size_t end = y + 1 < src.rowAt.size() ? src.rowAt[y + 1] : src.gridEnd;
     std::size_t length = std::min<std::size_t>(end - start, a.cols);
@@ -388,7 +389,7 @@ span rowCells(const analysis& a, const stage::source& src, std::size_t y) {
     return {start, length};
 }
 
-void markCells(analysis& a, const stage::source& src, const stage::rowTable& grid) {
+void markCells(analysis& a, const source& src, const stage::rowTable& grid) {
     a.cells.assign(static_cast<std::size_t>(a.rows) * a.cols, cellKind::filled);
     for (std::size_t y = 0; y < src.rowAt.size(); ++y) {
         const span cells = rowCells(a, src, y);
@@ -398,7 +399,7 @@ void markCells(analysis& a, const stage::source& src, const stage::rowTable& gri
     }
 }
 
-void checkBytes(analysis& a, const stage::source& src) {
+void checkBytes(analysis& a, const source& src) {
     const std::string& text = src.text;
     for (std::size_t y = 0; y < src.rowAt.size(); ++y) {
         const span cells = rowCells(a, src, y);
@@ -437,7 +438,7 @@ void checkBytes(analysis& a, const stage::source& src) {
     }
 }
 
-std::size_t cellAt(const stage::source& src, std::size_t cell, std::size_t cols) {
+std::size_t cellAt(const source& src, std::size_t cell, std::size_t cols) {
     return src.rowAt[cell / cols] + cell % cols;
 }
 
@@ -543,7 +544,7 @@ void markParts(analysis& a, const paddedGrid& grid, const partList& parts,
     }
 }
 
-void checkFreeCells(analysis& a, const stage::source& src, const partList& parts) {
+void checkFreeCells(analysis& a, const source& src, const partList& parts) {
     std::size_t freeCells = 0;
     for (const std::size_t size : parts.sizes) {
         freeCells += size;
@@ -557,7 +558,7 @@ void checkFreeCells(analysis& a, const stage::source& src, const partList& parts
 
 // A warning at the first cell of each part cut off from the largest, up to
 // PARTS_TOLD of them, then one for the rest.
-void tellCutOff(analysis& a, const stage::source& src, const partList& parts, std::size_t largest,
+void tellCutOff(analysis& a, const source& src, const partList& parts, std::size_t largest,
                 const std::vector<std::uint32_t>& shown) {
     const std::vector<std::size_t>& sizes = parts.sizes;
     const std::string tally = "the free cells fall in " + std::to_string(sizes.size()) +
@@ -582,7 +583,7 @@ void tellCutOff(analysis& a, const stage::source& src, const partList& parts, st
     }
 }
 
-void checkParts(analysis& a, const stage::source& src, const paddedGrid& grid) {
+void checkParts(analysis& a, const source& src, const paddedGrid& grid) {
     const partList parts = labelParts(grid, joinRuns(grid));
     checkFreeCells(a, src, parts);
     if (parts.sizes.empty()) {
@@ -597,7 +598,7 @@ void checkParts(analysis& a, const stage::source& src, const paddedGrid& grid) {
     }
 }
 
-void checkBlindAlleys(analysis& a, const stage::source& src, const paddedGrid& grid) {
+void checkBlindAlleys(analysis& a, const source& src, const paddedGrid& grid) {
     const std::vector<std::uint8_t> blind = blindCells(grid);
     std::size_t n = 0;
     std::size_t first = 0;
@@ -615,7 +616,7 @@ void checkBlindAlleys(analysis& a, const stage::source& src, const paddedGrid& g
     }
 }
 
-void checkFit(analysis& a, const stage::source& src) {
+void checkFit(analysis& a, const source& src) {
     if (a.rows <= FIT_ROWS && a.cols <= FIT_COLS) {
         return;
     }
@@ -653,7 +654,7 @@ std::string printable(const std::string& bytes) {
     return shown;
 }
 
-analysis analyseRefused(const stage::source& src) {
+analysis analyseRefused(const source& src) {
     analysis a;
     a.lines = src.following.lines;
     a.longest = src.following.longest;
@@ -665,7 +666,7 @@ analysis analyseRefused(const stage::source& src) {
     return a;
 }
 
-analysis analyse(const stage::source& src, const stage::rowTable& grid) {
+analysis analyse(const source& src, const stage::rowTable& grid) {
     analysis a;
     a.rows = grid.rows();
     a.cols = grid.cols();

@@ -2,7 +2,7 @@
 // notes with the place each points at, and per cell what the map shows.
 #pragma once
 
-#include "stage/stage_file.h"
+#include "check/source.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@ namespace check {
 // counted in the file itself, carriage returns and all.
 class positions {
   public:
-    explicit positions(const stage::source& src);
+    explicit positions(const source& src);
     // The file offset of the text byte at `at`; the text's end maps to the file's.
     std::size_t fileOffset(std::size_t at) const;
     std::size_t line(std::size_t at) const;
@@ -70,11 +70,11 @@ struct analysis {
     std::size_t warnings = 0;
 };
 
-analysis analyse(const stage::source& src, const stage::rowTable& grid);
+analysis analyse(const source& src, const stage::rowTable& grid);
 
 // For a file the game refuses: notes on what in the file made it so, the
 // counts against the lines that follow and a Ctrl-Z the game met.
-analysis analyseRefused(const stage::source& src);
+analysis analyseRefused(const source& src);
 
 // The bytes as a terminal may be given them: a backslash doubled, and every
 // byte that is not printable ASCII or part of a printable UTF-8 character

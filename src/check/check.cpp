@@ -1,6 +1,7 @@
 #include "check/check.h"
 
 #include "check/analysis.h"
+#include "check/source.h"
 #include "stage/stage_file.h"
 
 #include <cerrno>
@@ -83,7 +84,7 @@ struct report {
     std::string fixed;
 };
 
-void tell(report& r, const std::string& name, const stage::source& src, const analysis& a) {
+void tell(report& r, const std::string& name, const source& src, const analysis& a) {
     const positions at(src);
     for (const diagnostic& d : a.diagnostics) {
         r.text += name + ':' + std::to_string(at.line(d.at)) + ':' +
@@ -94,7 +95,7 @@ void tell(report& r, const std::string& name, const stage::source& src, const an
 
 // Why the header of a file the checker read as `src` is not to be rewritten
 // to the rows that follow, or "".
-std::string unfixable(const stage::source& src, const analysis& a) {
+std::string unfixable(const source& src, const analysis& a) {
     if (!src.following.whole) {
         return "its lines go on past the " + std::to_string(stage::FILE_LIMIT) +
                " bytes a stage file's counts and rows may take";
@@ -110,8 +111,8 @@ void checkPath(report& r, const std::string& path, const options& opts, bool qui
 
 // --fix-header on a file whose header is wrong. When the header was set, the
 // new file is checked and told of in its place; otherwise why not is told.
-bool fixHeader(report& r, const std::string& path, const std::string& name,
-               const stage::source& src, const analysis& a, const options& opts) {
+bool fixHeader(report& r, const std::string& path, const std::string& name, const source& src,
+               const analysis& a, const options& opts) {
     std::string why = unfixable(src, a);
     if (why.empty()) {
         // Made before the file is rewritten, so that memory running out after it cannot lose it.
@@ -134,8 +135,8 @@ bool fixHeader(report& r, const std::string& path, const std::string& name,
     return false;
 }
 
-void checkRefused(report& r, const std::string& path, const std::string& name,
-                  const stage::source& src, const stage::result& file, const options& opts) {
+void checkRefused(report& r, const std::string& path, const std::string& name, const source& src,
+                  const stage::result& file, const options& opts) {
     if (file.shortage) {
         r.text += name + ": cannot be checked: " + file.fault + OWN_SHORTAGE + '\n';
         return;
@@ -162,8 +163,8 @@ void checkRefused(report& r, const std::string& path, const std::string& name,
 // when memory runs out on the way.
 void checkPath(report& r, const std::string& path, const options& opts, bool quietIfMissing) {
     const std::string name = printable(path);
-    stage::source src;
-    const stage::result file = stage::read(path.c_str(), &src);
+    source src;
+    const stage::result file = look(path.c_str(), src);
     r.status = REFUSED;
     switch (file.what) {
     case stage::outcome::missing:

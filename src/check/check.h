@@ -3,6 +3,7 @@
 // prints it, and the page shows it beside the console.
 #pragma once
 
+#include "check/source.h"
 #include "stage/stage_file.h"
 
 #include <cstddef>
@@ -32,7 +33,7 @@ struct rewrite {
 
 // Writes the file at path again with the counts `rows` and `cols` in place of
 // its header's; `src` is what the checker read of it.
-using headerFix = rewrite (*)(const std::string& path, const stage::source& src, std::size_t rows,
+using headerFix = rewrite (*)(const std::string& path, const source& src, std::size_t rows,
                               std::size_t cols);
 
 struct options {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -100,21 +101,32 @@ bool textReader::fill() {
         why = end::tooLarge;
         return false;
     }
-    for (;;) {
-        const ssize_t n = ::read(fd, block, std::min(sizeof block, room));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            why = n == 0 ? end::endOfFile : end::failed;
-            return false;
-        }
-        at = 0;
-        runEnd = 0;
-        got = static_cast<std::size_t>(n);
-        fetched += got;
-        return true;
+    const std::ptrdiff_t n = from.read(block, std::min(sizeof block, room));
+    if (n <= 0) {
+        why = n == 0 ? end::endOfFile : end::failed;
+        return false;
     }
+    at = 0;
+    runEnd = 0;
+    got = static_cast<std::size_t>(n);
+    fetched += got;
+    return true;
+}
+
+std::ptrdiff_t fileBytes::read(char* to, std::size_t most) {
+    for (;;) {
+        const ssize_t n = ::read(fd, to, most);
+        if (n >= 0 || errno != EINTR) {
+            return n;
+        }
+    }
+}
+
+std::ptrdiff_t memoryBytes::read(char* to, std::size_t most) {
+    const std::size_t n = std::min(most, rest.size());
+    rest.copy(to, n);
+    rest.remove_prefix(n);
+    return static_cast<std::ptrdiff_t>(n);
 }
 
 descriptor::~descriptor() {
@@ -124,6 +136,135 @@ descriptor::~descriptor() {
 }
 
 namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The value of c as a digit, or 16 for none.
+unsigned digitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return static_cast<unsigned>(c - '0');
+    }
+    if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) {
+        return static_cast<unsigned>((c | 0x20) - 'a' + 10);
+    }
+    return 16;
+}
+
+// The next byte of the text without taking it, or -1 when it has ended.
+int peek(textReader& in) {
+    const std::string_view text = in.ahead();
+    return text.empty() ? -1 : static_cast<unsigned char>(text[0]);
+}
+
+bool isDigit(int c, unsigned base) {
+    return c >= 0 && digitValue(static_cast<char>(c)) < base;
+}
+
+// Takes the digits of `base` ahead; their value, held at 2^63 when they go
+// past it: beyond that, every count reads as one of the 64-bit limits.
+std::uint64_t takeDigits(textReader& in, unsigned base) {
+    constexpr std::uint64_t past = std::uint64_t{1} << 63;
+    std::uint64_t value = 0;
+    for (std::string_view text; !(text = in.ahead()).empty();) {
+        std::size_t n = 0;
+        for (; n < text.size() && digitValue(text[n]) < base; ++n) {
+            const unsigned digit = digitValue(text[n]);
+            value = value > (past - digit) / base ? past : value * base + digit;
+        }
+        in.take(n);
+        if (n < text.size()) {
+            break;
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+void skipSpace(textReader& in) {
+    for (std::string_view text; !(text = in.ahead()).empty();) {
+        std::size_t n = 0;
+        while (n < text.size() && isSpace(text[n])) {
+            ++n;
+        }
+        in.take(n);
+        if (n < text.size()) {
+            return;
+        }
+    }
+}
+
+count takeNumber(textReader& in) {
+    count c;
+    int next = peek(in);
+    const bool negative = next == '-';
+    if (next == '+' || next == '-') {
+        in.take(1);
+        next = peek(in);
+    }
+    unsigned base = 10;
+    if (next == '0') {
+        in.take(1);
+        c.found = true;
+        base = 8;
+        next = peek(in);
+        if (next == 'x' || next == 'X') {
+            in.take(1);
+            base = 16;
+            next = peek(in);
+        }
+    }
+    if (!isDigit(next, base)) {
+        return c;
+    }
+    c.found = true;
+    const std::uint64_t magnitude = takeDigits(in, base);
+    constexpr std::uint64_t most = std::numeric_limits<std::int64_t>::max();
+    if (negative) {
+        c.value = magnitude > most ? std::numeric_limits<std::int64_t>::min()
+                                   : -static_cast<std::int64_t>(magnitude);
+    } else {
+        c.value = magnitude > most ? std::numeric_limits<std::int64_t>::max()
+                                   : static_cast<std::int64_t>(magnitude);
+    }
+    return c;
+}
+
+std::size_t rowPart(std::string_view text, std::size_t room) {
+    const std::size_t most = std::min(text.size(), room);
+    const void* lineFeed = std::memchr(text.data(), '\n', most);
+    return lineFeed == nullptr
+               ? most
+               : static_cast<std::size_t>(static_cast<const char*>(lineFeed) - text.data()) + 1;
+}
+
+namespace {
+
+// The fault texts that give a limit, written once from the limits
+// themselves. Each fits the console's line beside the name "stage_?.txt: ".
+struct limitFaults {
+    char tooManyRowsOrCols[96];
+    char tooManyCells[96];
+    char tooLarge[96];
+
+    limitFaults() {
+        std::snprintf(tooManyRowsOrCols, sizeof tooManyRowsOrCols,
+                      "the maze is too large: at most %lld rows and %lld columns",
+                      static_cast<long long>(MAX_ROWS), static_cast<long long>(MAX_COLS));
+        std::snprintf(tooManyCells, sizeof tooManyCells,
+                      "the maze is too large: rows x (columns + 2) must be at most %lld",
+                      static_cast<long long>(GRID_LIMIT));
+        std::snprintf(tooLarge, sizeof tooLarge,
+                      "the file is too large: its counts and rows go past %zu bytes", FILE_LIMIT);
+    }
+};
+
+const limitFaults& faults() {
+    static const limitFaults texts;
+    return texts;
+}
 
 // Why a file of this kind is no stage file, or nullptr for a regular file.
 const char* kindFault(mode_t mode) {
@@ -159,21 +300,6 @@ result refusal(const char* fault) {
     return r;
 }
 
-// The fault that keeps the game from playing a grid of this size, or nullptr.
-const char* sizeFault(long rows, long cols) {
-    if (rows <= 0 || cols <= 0) {
-        return "the maze has no rows or no columns";
-    }
-    // Each fault fits the console's line beside the name "stage_?.txt: ".
-    if (rows > MAX_ROWS || cols > MAX_COLS) {
-        return "the maze is too large: at most 32767 rows and 32767 columns";
-    }
-    if (rows * (cols + 2) > GRID_LIMIT) {
-        return "the maze is too large: rows x (columns + 2) must be at most 262144";
-    }
-    return nullptr;
-}
-
 bool hasFreeCell(const rowTable& grid) {
     for (std::uint16_t y = 0; y < grid.rows(); ++y) {
         const char* row = grid.scr()[y];
@@ -184,242 +310,36 @@ bool hasFreeCell(const rowTable& grid) {
     return false;
 }
 
-const char* const TOO_LARGE = "the file is too large: its counts and rows go past 266240 bytes";
-
 result unreadable() {
     result r;
     r.what = outcome::unreadable;
     return r;
 }
 
-// The counts at the start of the text, as the game's stream reads them: wider
-// than 16 bits, so that a huge count is refused, not wrapped. The space
-// directives skip what each count's own conversion would. A zero byte ends
-// the string here as it ends a number in a stream: no count goes past it.
-struct counts {
-    int found = 0;
-    long rows = 0;
-    long cols = 0;
-    int rowsAt = -1;
-    int rowsEnd = -1;
-    int colsAt = -1;
-    int colsEnd = -1;
-};
-
-counts scanCounts(const std::string& text) {
-    counts c;
-    c.found = std::sscanf(text.c_str(), " %n%li%n %n%li%n", &c.rowsAt, &c.rows, &c.rowsEnd,
-                          &c.colsAt, &c.cols, &c.colsEnd);
-    return c;
+// A count as "%i" reads it: white space first.
+count readCount(textReader& in) {
+    skipSpace(in);
+    return takeNumber(in);
 }
 
-// Whether more text could change what scanCounts found in `text`: not once
-// the byte its answer rests on is there. That is the byte after the column
-// count, or the one a count failed at, past its sign and its 0x if it has
-// them: some C libraries fail a 0x that no hex digit follows yet.
-bool settled(const counts& c, const std::string& text) {
-    const auto failedAt = [&text](int at) {
-        auto i = static_cast<std::size_t>(at);
-        if (at < 0 || i >= text.size()) {
-            return text.size();
+// Reads one row as fgets with the limit room + 1 would: up to and with a
+// line feed, at most room bytes, nothing at all once the text has ended.
+// Whether the row is whole: false when the text ended first.
+bool readRow(textReader& in, char* row, std::size_t room) {
+    for (std::size_t n = 0; n < room;) {
+        const std::string_view ahead = in.ahead();
+        if (ahead.empty()) {
+            return false;
         }
-        i += text[i] == '+' || text[i] == '-';
-        if (text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0) {
-            i += 2;
-        }
-        return i;
-    };
-    const std::size_t last = c.found == 2   ? static_cast<std::size_t>(c.colsEnd)
-                             : c.found == 1 ? failedAt(c.colsAt)
-                                            : failedAt(c.rowsAt);
-    return last < text.size();
-}
-
-bool isSpace(int c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Takes text into `head` until the counts are settled or the text ends. They
-// are looked for at the end of each word, at a zero byte and where a block
-// ends; what was taken past the byte that settled them is the rows' start.
-counts readCounts(textReader& in, std::string& head) {
-    for (;;) {
-        const int c = in.get();
-        if (c < 0) {
-            return scanCounts(head);
-        }
-        head.push_back(static_cast<char>(c));
-        const bool wordEnds = (isSpace(c) || c == 0) && head.size() > 1 &&
-                              !isSpace(static_cast<unsigned char>(head[head.size() - 2]));
-        if (wordEnds || in.drained()) {
-            const counts found = scanCounts(head);
-            if (settled(found, head)) {
-                return found;
-            }
+        const std::size_t take = rowPart(ahead, room - n);
+        std::memcpy(row + n, ahead.data(), take);
+        in.take(take);
+        n += take;
+        if (row[n - 1] == '\n') {
+            break;
         }
     }
-}
-
-// Counts the lines fed to it as lineTally tells them.
-class lineCounter {
-  public:
-    void add(std::string_view text) {
-        while (const void* lineFeed = std::memchr(text.data(), '\n', text.size())) {
-            const auto n =
-                static_cast<std::size_t>(static_cast<const char*>(lineFeed) - text.data());
-            length += n;
-            endLine();
-            text.remove_prefix(n + 1);
-        }
-        length += text.size();
-    }
-    lineTally finish() {
-        if (length > 0) {
-            endLine();
-        }
-        return tally;
-    }
-    lineTally tally;
-
-  private:
-    void endLine() {
-        ++seen;
-        if (length > 0) {
-            tally.lines = seen;
-            tally.longest = std::max(tally.longest, length);
-        }
-        length = 0;
-    }
-    std::size_t seen = 0;
-    std::size_t length = 0;
-};
-
-// The text after the counts: what the header took beyond them first, then
-// the file. With `kept`, the bytes taken from the file are added to it.
-class gridText {
-  public:
-    gridText(textReader& in, const std::string& head, std::size_t at, std::string* kept)
-        : in(in), head(head), at(at), kept(kept) {}
-    std::string_view ahead() {
-        if (at < head.size()) {
-            return std::string_view(head).substr(at);
-        }
-        return in.ahead();
-    }
-    // Takes the first n bytes of `text`, what ahead() gave.
-    void take(std::string_view text, std::size_t n) {
-        if (at >= head.size()) {
-            if (kept != nullptr) {
-                kept->append(text.data(), n);
-            }
-            in.take(n);
-        }
-        at += n;
-    }
-    // The offset in the text of the next byte.
-    std::size_t offset() const { return at; }
-
-  private:
-    textReader& in;
-    const std::string& head;
-    std::size_t at;
-    std::string* kept;
-};
-
-// Reads the rows as fgets with the limit cols + 2 would: up to and with a
-// line feed, at most cols + 1 bytes, nothing at all once the text has ended.
-// Whether the text ran out before the last row was whole.
-bool readRows(gridText& text, rowTable& grid, source* seen) {
-    const std::size_t room = grid.cols() + std::size_t{1};
-    for (std::uint16_t y = 0; y < grid.rows(); ++y) {
-        char* row = grid.scr()[y];
-        for (std::size_t n = 0; n < room;) {
-            const std::string_view ahead = text.ahead();
-            if (ahead.empty()) {
-                return true;
-            }
-            if (n == 0 && seen != nullptr) {
-                seen->rowAt.push_back(text.offset());
-            }
-            std::size_t take = std::min(ahead.size(), room - n);
-            const void* lineFeed = std::memchr(ahead.data(), '\n', take);
-            if (lineFeed != nullptr) {
-                take =
-                    static_cast<std::size_t>(static_cast<const char*>(lineFeed) - ahead.data()) + 1;
-            }
-            std::memcpy(row + n, ahead.data(), take);
-            text.take(ahead, take);
-            n += take;
-            if (lineFeed != nullptr) {
-                break;
-            }
-        }
-    }
-    return false;
-}
-
-// After the game's part of the file, the rest of the text, for seen->following.
-void countFollowing(textReader& in, source& seen) {
-    // The file's bytes beyond the game's part are counted, never kept.
-    in.keep(nullptr);
-    lineCounter lines;
-    const std::string_view text(seen.text);
-    lines.add(text.substr(seen.gridAt, seen.gridEnd - seen.gridAt));
-    bool inLastRow = seen.gridEnd > seen.gridAt && text[seen.gridEnd - 1] != '\n';
-    const auto add = [&](std::string_view more) {
-        if (inLastRow) {
-            const std::size_t lineFeed = more.find('\n');
-            inLastRow = lineFeed == std::string_view::npos;
-            lines.tally.restOfLine += inLastRow ? more.size() : lineFeed;
-        }
-        lines.add(more);
-    };
-    add(text.substr(seen.gridEnd));
-    for (std::string_view more; !(more = in.ahead()).empty();) {
-        add(more);
-        in.take(more.size());
-    }
-    seen.following = lines.finish();
-    seen.following.whole =
-        in.ended() == textReader::end::endOfFile || in.ended() == textReader::end::ctrlZ;
-}
-
-// Cuts text, and raw with it, back to where the game stopped reading: what
-// the counts took past the rows' end. Otherwise raw ends where the game's
-// reading did, carriage returns it passed on the way to the end included.
-void keepGamesPart(source& seen) {
-    if (seen.gridEnd == seen.text.size()) {
-        return;
-    }
-    std::size_t rawEnd = 0;
-    for (std::size_t n = 0; n < seen.gridEnd; ++rawEnd) {
-        n += seen.raw[rawEnd] != '\r';
-    }
-    seen.text.resize(seen.gridEnd);
-    seen.raw.resize(rawEnd);
-}
-
-void noteCounts(source& seen, const counts& c, std::size_t gridAt) {
-    seen.counts = true;
-    seen.rows = c.rows;
-    seen.cols = c.cols;
-    seen.rowsAt = static_cast<std::size_t>(c.rowsAt);
-    seen.rowsEnd = static_cast<std::size_t>(c.rowsEnd);
-    seen.colsAt = static_cast<std::size_t>(c.colsAt);
-    seen.colsEnd = static_cast<std::size_t>(c.colsEnd);
-    seen.gridAt = gridAt;
-    seen.gridEnd = gridAt;
-}
-
-// Tells where the game's reading ended, then counts the lines that follow.
-void finishSeen(textReader& in, source* seen, std::size_t gridEnd, bool ranOut) {
-    if (seen == nullptr) {
-        return;
-    }
-    seen->gridEnd = gridEnd;
-    seen->ctrlZ = ranOut && in.ended() == textReader::end::ctrlZ;
-    countFollowing(in, *seen);
-    keepGamesPart(*seen);
+    return true;
 }
 
 // The text ran out where the game needed more: only the end of the file or a
@@ -427,7 +347,7 @@ void finishSeen(textReader& in, source* seen, std::size_t gridEnd, bool ranOut) 
 bool takeEnd(const textReader& in, result& r) {
     switch (in.ended()) {
     case textReader::end::tooLarge:
-        r = refusal(TOO_LARGE);
+        r = refusal(faults().tooLarge);
         return false;
     case textReader::end::failed:
         r = unreadable();
@@ -437,45 +357,33 @@ bool takeEnd(const textReader& in, result& r) {
     }
 }
 
-result readText(int fd, source* seen) {
-    textReader in(fd, seen != nullptr ? &seen->raw : nullptr);
-    std::string head;
-    const counts found = readCounts(in, head);
+result readStage(textReader& in) {
+    const count rows = readCount(in);
+    const count cols = rows.found ? readCount(in) : count{};
+    // The one character after the column count is skipped, whatever it is.
+    if (cols.found) {
+        in.get();
+    }
     result r;
-    if (!settled(found, head) && !takeEnd(in, r)) {
+    if (!takeEnd(in, r)) {
         return r;
     }
-    if (seen != nullptr) {
-        seen->text = head;
-        seen->ctrlZ = in.ended() == textReader::end::ctrlZ;
-    }
-    if (found.found != 2) {
+    if (!cols.found) {
         return refusal("the file does not begin with the row and column counts");
     }
-    // The one character after the column count is skipped, whatever it is.
-    const std::size_t gridAt = std::min(head.size(), static_cast<std::size_t>(found.colsEnd) + 1);
-    if (seen != nullptr) {
-        noteCounts(*seen, found, gridAt);
-    }
-    if (const char* fault = sizeFault(found.rows, found.cols)) {
-        finishSeen(in, seen, gridAt, false);
+    if (const char* fault = sizeFault(rows.value, cols.value)) {
         return refusal(fault);
     }
     r.grid =
-        rowTable(static_cast<std::uint16_t>(found.rows), static_cast<std::uint16_t>(found.cols));
-    if (seen != nullptr) {
-        // As much as the rows can take, so that the text grows in one step.
-        const auto most = std::min<std::size_t>(
-            gridAt + static_cast<std::size_t>(found.rows * (found.cols + 1)), FILE_LIMIT);
-        seen->text.reserve(most);
-        seen->raw.reserve(most);
+        rowTable(static_cast<std::uint16_t>(rows.value), static_cast<std::uint16_t>(cols.value));
+    for (std::uint16_t y = 0; y < r.grid.rows(); ++y) {
+        if (!readRow(in, r.grid.scr()[y], r.grid.cols() + std::size_t{1})) {
+            if (!takeEnd(in, r)) {
+                return r;
+            }
+            break;
+        }
     }
-    gridText text(in, head, gridAt, seen != nullptr ? &seen->text : nullptr);
-    const bool ranOut = readRows(text, r.grid, seen);
-    if (ranOut && !takeEnd(in, r)) {
-        return r;
-    }
-    finishSeen(in, seen, text.offset(), ranOut);
     if (!hasFreeCell(r.grid)) {
         return refusal("no free cell in the maze");
     }
@@ -483,51 +391,82 @@ result readText(int fd, source* seen) {
     return r;
 }
 
-result readOpen(int fd, source* seen) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        return openFault(errno);
-    }
-    if (const char* fault = kindFault(st.st_mode)) {
-        return refusal(fault);
-    }
-    if (seen != nullptr) {
-        seen->opened = st;
-    }
-    // Opened without waiting, in case it was something else then; it reads as any file now.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
-    return readText(fd, seen);
-}
-
 } // namespace
 
-result read(const char* name, source* seen) {
-    try {
-        // Looked at before it is opened, so that no device is ever opened.
-        struct stat st {};
-        if (::stat(name, &st) != 0) {
-            return openFault(errno);
-        }
-        if (const char* fault = kindFault(st.st_mode)) {
-            return refusal(fault);
-        }
-        int fd = -1;
-        do {
-            fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
-            return openFault(errno);
-        }
-        const descriptor file(fd);
-        return readOpen(file.get(), seen);
-    } catch (const std::bad_alloc&) {
-        result r = refusal("there is not enough memory to load it");
-        r.shortage = true;
-        return r;
+const char* sizeFault(std::int64_t rows, std::int64_t cols) {
+    if (rows <= 0 || cols <= 0) {
+        return "the maze has no rows or no columns";
     }
+    if (rows > MAX_ROWS || cols > MAX_COLS) {
+        return faults().tooManyRowsOrCols;
+    }
+    if (rows * (cols + 2) > GRID_LIMIT) {
+        return faults().tooManyCells;
+    }
+    return nullptr;
+}
+
+result memoryShortage() {
+    result r = refusal("there is not enough memory to load it");
+    r.shortage = true;
+    return r;
+}
+
+int open(const char* name, struct stat& opened, result& why) {
+    // Looked at before it is opened, so that no device is ever opened.
+    struct stat st {};
+    if (::stat(name, &st) != 0) {
+        why = openFault(errno);
+        return -1;
+    }
+    if (const char* fault = kindFault(st.st_mode)) {
+        why = refusal(fault);
+        return -1;
+    }
+    int fd = -1;
+    do {
+        fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        why = openFault(errno);
+        return -1;
+    }
+    // Opened without waiting, in case it was something else then; looked at
+    // again, for it is what was opened that is read.
+    if (::fstat(fd, &opened) != 0) {
+        why = openFault(errno);
+    } else if (const char* fault = kindFault(opened.st_mode)) {
+        why = refusal(fault);
+    } else {
+        // It reads as any file now.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) {
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        }
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+result read(textReader& in) {
+    try {
+        return readStage(in);
+    } catch (const std::bad_alloc&) {
+        return memoryShortage();
+    }
+}
+
+result read(const char* name) {
+    struct stat opened {};
+    result why;
+    const descriptor file(open(name, opened, why));
+    if (file.get() < 0) {
+        return why;
+    }
+    fileBytes bytes(file.get());
+    textReader in(bytes);
+    return read(in);
 }
 
 } // namespace stage

@@ -9,14 +9,13 @@
 // all zero: wall, and drawn as nothing. Reading stops where the last row
 // ends: whatever follows, notes or anything else, is never read. A file the
 // game cannot play is refused with the fault named instead of hanging in
-// random placement or crashing.
+// random placement or crashing. The counts are read in 64 bits whatever the
+// width of `long`, so that every build reads a file alike.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include <sys/stat.h>
 
@@ -25,13 +24,13 @@ namespace stage {
 // Cells are addressed by signed 16-bit coordinates, and random placement
 // draws from 0 to 32767: a wider or taller grid would hold cells that no
 // actor can stand on, and a free cell among them only could never be found.
-constexpr long MAX_ROWS = 32767;
-constexpr long MAX_COLS = 32767;
+constexpr std::int64_t MAX_ROWS = 32767;
+constexpr std::int64_t MAX_COLS = 32767;
 // Bytes of row strings one stage may take, rows x (cols + 2). Random placement
 // draws cells until it hits a free one, so on a grid with a single free cell
 // it needs about as many draws as the grid has cells: at this size a few
 // milliseconds an actor, at sixteen million cells seconds with the game still.
-constexpr long GRID_LIMIT = 262144;
+constexpr std::int64_t GRID_LIMIT = 262144;
 // The most bytes of a file its counts and rows may take: the largest grid with
 // CR-LF line ends, and room for a header and blank lines. Reading stops one
 // byte past it, so no file costs more memory than that.
@@ -89,16 +88,51 @@ class descriptor {
     int fd;
 };
 
-// The text of an open file as the game's stream gives it: carriage returns
-// dropped and a Ctrl-Z ending it. The file is read a block at a time, and
-// never more than FILE_LIMIT + 1 bytes of it; an interrupted read is resumed.
+// Where the bytes of a stage file come from: an open file, or bytes already
+// in memory. The reader reads them the same from either.
+class byteSource {
+  public:
+    // Up to `most` bytes into `to`: how many, 0 at the end, -1 when reading failed.
+    virtual std::ptrdiff_t read(char* to, std::size_t most) = 0;
+    // The bytes the reader took of what read() gave, in order, carriage
+    // returns and all: a tool that wants the file's own bytes keeps them.
+    virtual void took(std::string_view) {}
+
+  protected:
+    byteSource() = default;
+    ~byteSource() = default;
+    byteSource(const byteSource&) = default;
+    byteSource& operator=(const byteSource&) = default;
+};
+
+// The bytes of an open file; an interrupted read is resumed.
+class fileBytes : public byteSource {
+  public:
+    explicit fileBytes(int fd) : fd(fd) {}
+    std::ptrdiff_t read(char* to, std::size_t most) override;
+
+  private:
+    int fd;
+};
+
+// Bytes in memory, as a file that holds them would give them.
+class memoryBytes : public byteSource {
+  public:
+    explicit memoryBytes(std::string_view bytes) : rest(bytes) {}
+    std::ptrdiff_t read(char* to, std::size_t most) override;
+
+  private:
+    std::string_view rest;
+};
+
+// The text of a file as the game's stream gives it: carriage returns
+// dropped and a Ctrl-Z ending it. The bytes are read a block at a time, and
+// never more than FILE_LIMIT + 1 of them.
 class textReader {
   public:
     enum class end { notYet, endOfFile, ctrlZ, tooLarge, failed };
 
-    // With `raw`, each byte taken from the file is added to it, carriage
-    // returns and all.
-    explicit textReader(int fd, std::string* raw = nullptr) : fd(fd), raw(raw) {}
+    explicit textReader(byteSource& from) : from(from) {}
 
     // The text ahead, as far as the block read last goes, up to the next
     // carriage return or Ctrl-Z; the next block is read when none is left.
@@ -107,9 +141,7 @@ class textReader {
     std::string_view ahead();
     // Takes the first n bytes of ahead(), n at most its size.
     void take(std::size_t n) {
-        if (raw != nullptr) {
-            raw->append(block + at, n);
-        }
+        from.took({block + at, n});
         at += n;
         taken += n;
     }
@@ -122,18 +154,15 @@ class textReader {
         take(1);
         return static_cast<unsigned char>(text[0]);
     }
-    // Where the bytes taken from now on go, if anywhere.
-    void keep(std::string* to) { raw = to; }
-    // Whether every byte read so far has been taken: the next get() reads.
-    bool drained() const { return at == got; }
+    // Bytes of the file taken so far, carriage returns included.
+    std::size_t offset() const { return taken; }
     // Why the text ended, or notYet.
     end ended() const { return why; }
 
   private:
     bool fill();
 
-    int fd;
-    std::string* raw;
+    byteSource& from;
     char block[4096];
     std::size_t at = 0;
     std::size_t got = 0;
@@ -145,50 +174,30 @@ class textReader {
     end why = end::notYet;
 };
 
-// The lines of a file from row 0 on, as its author sees them: through the
-// rows the game reads and past them, up to the end of the text. Counted for
-// tools, never kept.
-struct lineTally {
-    // Lines up to the last one that holds a byte, and the longest of them.
-    std::size_t lines = 0;
-    std::size_t longest = 0;
-    // Bytes of the line the game's last row stands in that come after that
-    // row's end: 0 when the rows end at a line end.
-    std::size_t restOfLine = 0;
-    // Whether the text ended within FILE_LIMIT bytes of the file, so that
-    // every line was counted.
-    bool whole = false;
+// The steps of the game's read, for a tool that goes over the same text:
+// the counts are C integers read as "%i" reads them into a 64-bit long, and
+// the rows as fgets reads lines.
+
+// Takes the white space ahead.
+void skipSpace(textReader& in);
+
+struct count {
+    bool found = false;
+    // Held at the 64-bit limits when the digits go past them, as strtol holds them.
+    std::int64_t value = 0;
 };
 
-// Where the reader found what it read, for tools that point into the file.
-struct source {
-    // The bytes of the file the game reads: up to where its last row ends.
-    std::string raw;
-    // The same without carriage returns: what the counts and rows are read from.
-    std::string text;
-    // Whether the text begins with the two counts, and what they say.
-    bool counts = false;
-    long rows = 0;
-    long cols = 0;
-    // Offsets in text of the two counts and of the byte after each.
-    std::size_t rowsAt = 0;
-    std::size_t rowsEnd = 0;
-    std::size_t colsAt = 0;
-    std::size_t colsEnd = 0;
-    // Where row 0 begins, after the one character skipped.
-    std::size_t gridAt = 0;
-    // Where each row the text supplies begins; one entry per row read.
-    std::vector<std::size_t> rowAt;
-    // Where the last of them ends: row y holds the text up to the next row's start.
-    std::size_t gridEnd = 0;
-    // Whether a Ctrl-Z ended the text before the game had read all it
-    // would: then it stands just after text.
-    bool ctrlZ = false;
-    // From gridAt on, once the counts are read.
-    lineTally following;
-    // The file as it was when it was opened.
-    struct stat opened {};
-};
+// Takes a sign and digits from the next byte on: 0x and hex digits, 0 and
+// octal digits, or decimal digits. A 0x with no hex digit after it reads as
+// 0; a sign with no digit after it is taken, and no count is found.
+count takeNumber(textReader& in);
+
+// The bytes of `text` a row takes with room for `room` more: up to and with
+// the first line feed, at most `room`.
+std::size_t rowPart(std::string_view text, std::size_t room);
+
+// The fault that keeps the game from playing a grid of this size, or nullptr.
+const char* sizeFault(std::int64_t rows, std::int64_t cols);
 
 struct result {
     outcome what = outcome::missing;
@@ -200,11 +209,22 @@ struct result {
     rowTable grid;
 };
 
-// Reads the stage file `name`. Opening never blocks, and anything but a
-// regular file (or a link to one) is refused; an interrupted read is resumed.
-// With `seen`, also tells where everything was found, and reads on past the
-// rows to count the lines that follow them.
-result read(const char* name, source* seen = nullptr);
+// The refusal of a file that memory ran out reading.
+result memoryShortage();
+
+// Opens the stage file `name` to read, as the game does: opening never
+// blocks, and anything but a regular file (or a link to one) is refused.
+// The descriptor, with `opened` the file as it was then; or -1, with `why`
+// telling what the game makes of that.
+int open(const char* name, struct stat& opened, result& why);
+
+// Reads a stage from the text ahead of `in`, as the game does: the counts,
+// the one character after them, and the rows. Reading stops where the last
+// row ends.
+result read(textReader& in);
+
+// Reads the stage file `name`.
+result read(const char* name);
 
 // The character that stands for `stage` in "stage_?.txt": '0' plus the
 // stage number, through the character codes and round again after 255.

@@ -19,12 +19,31 @@ fail() {
     exit 1
 }
 
+# The needs no PATH can hide, a file or a 32-bit library of the compiler's
+# (looked for only where there is a compiler), that this machine has: a
+# configure finds them.
+files_here=" "
+m32_here=""
+while read -r how need; do
+    path=$need
+    [[ $path == /* ]] || path=$SOURCE/$need
+    if [[ $how == file && -e $path ]]; then
+        files_here+="$path "
+    elif [[ $how == m32 && $(c++ -m32 -print-file-name="$need" 2>/dev/null) == /* ]]; then
+        m32_here+="$path "
+    fi
+done < <(awk '/^[ \t]/ && ($1 == "file" || $1 == "m32") { print $1, $2 }' "$LIST")
+present=$files_here$m32_here
+
 # packages_of GROUP...: the Debian packages the list names for these groups,
-# each once, in the list's order.
+# each once, in the list's order, but for the needs found here all the same.
 packages_of() {
-    awk -v groups=" $* " '
+    awk -v groups=" $* " -v present="$present" -v source="$SOURCE/" '
         /^[a-z]/ { group = $1; sub(/:$/, "", group); wanted = index(groups, " " group " ") }
-        wanted && /^[ \t]/ && $3 !~ /^\(/ && !seen[$3]++ { printf "%s%s", sep, $3; sep = " " }
+        wanted && /^[ \t]/ && $3 !~ /^\(/ {
+            need = $2 ~ /^\// ? $2 : source $2
+            if (!index(present, " " need " ") && !seen[$3]++) { printf "%s%s", sep, $3; sep = " " }
+        }
     ' "$LIST"
 }
 
@@ -88,6 +107,7 @@ configure needs -S "$SOURCE/cmake/needs" -DQUORVEX_NEEDS_CI=ON || fail "the look
     fail "CI would install $(cat "$WORK/needs/packages")"
 
 # Without a compiler, the look names it, and the packages of CMake's it then cannot look for.
+present=$files_here
 rm -rf "${WORK:?}/bin"
 hide_programs "$WORK/bin" "${programs[@]}" c++ g++
 ! (unset CXX && configure needs -S "$SOURCE/cmake/needs" -DQUORVEX_NEEDS_STOP=ON) || fail "the look went on without a compiler"

@@ -160,8 +160,8 @@ TEST_F(checkerAndGame, ATailAfterTheRowsIsNeverRead) {
     const auto pastTheLimit = [](std::size_t lines, std::size_t longest) {
         return std::vector<std::string>{
             "stage_1.txt:1:1: warning: the header says 4 rows, but " + std::to_string(lines) +
-                " and more follow, on past the 266240 bytes a stage file's counts and rows may "
-                "take",
+                " and more follow, on past the " + std::to_string(stage::FILE_LIMIT) +
+                " bytes a stage file's counts and rows may take",
             "stage_1.txt:1:3: warning: the header says 6 columns, but the longest row has " +
                 std::to_string(longest) + " or more"};
     };
@@ -195,11 +195,9 @@ TEST_F(checkerAndGame, ATailAfterTheRowsIsNeverRead) {
 // A grid that is itself too large is refused as ever, by the game and the checker alike.
 TEST_F(checkerAndGame, AGridTooLargeIsRefused) {
     const std::vector<std::pair<std::string, std::string>> files = {
-        {"513 510\n" + std::string(513, '\n'),
-         "the maze is too large: rows x (columns + 2) must be at most 262144"},
-        {"1 32768\n \n", "the maze is too large: at most 32767 rows and 32767 columns"},
-        {"2 3\n# #" + std::string(stage::FILE_LIMIT, '\r') + "\n# #\n",
-         "the file is too large: its counts and rows go past 266240 bytes"},
+        {"513 510\n" + std::string(513, '\n'), tooManyCells()},
+        {"1 " + std::to_string(stage::MAX_COLS + 1) + "\n \n", tooManyRowsOrColumns()},
+        {"2 3\n# #" + std::string(stage::FILE_LIMIT, '\r') + "\n# #\n", fileTooLarge()},
     };
     for (const auto& [file, fault] : files) {
         SCOPED_TRACE(fault);

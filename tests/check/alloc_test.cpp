@@ -5,6 +5,7 @@
 // This program's own operator new fails the one allocation it is told to.
 #include "check/check.h"
 #include "check/command_line.h"
+#include "check/source.h"
 #include "console/virtual_device.h"
 #include "game/screen.h"
 #include "stage/stage_file.h"
@@ -89,9 +90,10 @@ class loadWithoutMemory : public ::testing::Test {
     // The allocations one read of the file makes, telling where it found
     // what it read or not.
     static long allocationsOfARead(bool where) {
-        stage::source src;
+        check::source src;
         seen = 0;
-        const stage::result file = stage::read("stage_1.txt", where ? &src : nullptr);
+        const stage::result file =
+            where ? check::look("stage_1.txt", src) : stage::read("stage_1.txt");
         const long n = seen;
         EXPECT_EQ(file.what, stage::outcome::loaded);
         return n;
@@ -105,9 +107,10 @@ TEST_F(loadWithoutMemory, EachAllocationOfTheReaderCanFail) {
         const long n = allocationsOfARead(where);
         ASSERT_GT(n, 2);
         for (long i = 0; i < n; ++i) {
-            stage::source src;
+            check::source src;
             allowed = i;
-            const stage::result file = stage::read("stage_1.txt", where ? &src : nullptr);
+            const stage::result file =
+                where ? check::look("stage_1.txt", src) : stage::read("stage_1.txt");
             allowed = -1;
             EXPECT_EQ(file.what, stage::outcome::refused) << "allocation " << i;
             EXPECT_STREQ(file.fault, memoryFault) << "allocation " << i;
@@ -156,10 +159,11 @@ TEST(stageTail, CostsNoMemory) {
         std::size_t bytes;
     };
     const auto costOf = [](bool where) {
-        stage::source src;
+        check::source src;
         seen = 0;
         bytesAsked = 0;
-        const stage::result file = stage::read("stage_1.txt", where ? &src : nullptr);
+        const stage::result file =
+            where ? check::look("stage_1.txt", src) : stage::read("stage_1.txt");
         const cost c{seen, bytesAsked};
         EXPECT_EQ(file.what, stage::outcome::loaded);
         return c;

@@ -8,6 +8,7 @@
 #include "game/screen.h"
 #include "stage/stage_file.h"
 #include "support/scratch_folder.h"
+#include "support/stage_faults.h"
 #include "support/stage_writer.h"
 
 #include <gtest/gtest.h>

@@ -84,7 +84,8 @@ TEST_F(fixHeader, OnlyTheCountsChange) {
         {"no columns", "2 0\n" + room, "5 6\n" + room},
         {"too few rows to hold a free cell", "1 6\n" + room, "5 6\n" + room},
         {"too few columns to hold a free cell", "5 1\n" + room, "5 6\n" + room},
-        {"too many columns", "9 32768\n" + room, "5 6\n" + room},
+        {"too many columns", "9 " + std::to_string(stage::MAX_COLS + 1) + "\n" + room,
+         "5 6\n" + room},
         {"a negative count", "-5 6\n" + room, "5 6\n" + room},
     };
     for (const rewrite& c : cases) {
@@ -267,8 +268,8 @@ TEST_F(fixHeader, ASaveThatLandsMeanwhileIsKept) {
         SCOPED_TRACE(s.what);
         // Early, in a note after the rows, which the game does not read.
         write("stage_1.txt", s.early ? "5 6\n" + room + "n\n" : "6 6\n" + room);
-        stage::source src;
-        ASSERT_EQ(stage::read("stage_1.txt", &src).what, stage::outcome::loaded);
+        check::source src;
+        ASSERT_EQ(check::look("stage_1.txt", src).what, stage::outcome::loaded);
         if (s.early) {
             s.land();
         }
@@ -294,8 +295,8 @@ TEST_F(fixHeader, BytesOtherThanThoseCheckedLeaveTheFile) {
     for (const auto& [what, save] : readings) {
         SCOPED_TRACE(what);
         write("stage_1.txt", old);
-        stage::source src;
-        ASSERT_EQ(stage::read("stage_1.txt", &src).what, stage::outcome::loaded);
+        check::source src;
+        ASSERT_EQ(check::look("stage_1.txt", src).what, stage::outcome::loaded);
         save(src.raw);
         save(src.text);
         const check::rewrite got = check::rewriteHeader("stage_1.txt", src, 5, 6);
@@ -320,8 +321,8 @@ TEST_F(fixHeader, AnInterruptBeforeTheRenameLeavesNothing) {
             const rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);
             signal(sig, ignored ? SIG_IGN : SIG_DFL);
-            stage::source src;
-            stage::read("stage_1.txt", &src);
+            check::source src;
+            check::look("stage_1.txt", src);
             const check::rewrite got =
                 check::rewriteHeader("stage_1.txt", src, 5, 6, [sig] { raise(sig); });
             _exit(got.done ? 0 : 1);
@@ -362,8 +363,7 @@ TEST_F(fixHeader, NotRewrittenAndToldWhy) {
         {"counts the game would refuse",
          tooMany,
          [] {},
-         "with 4096 rows and 63 columns the game would refuse it: the maze is too large: rows x "
-         "(columns + 2) must be at most 262144",
+         "with 4096 rows and 63 columns the game would refuse it: " + tooManyCells(),
          {"stage_1.txt"}},
         // Counting the rows before it would cut the maze the author sees.
         {"a Ctrl-Z in a row",

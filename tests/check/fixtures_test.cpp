@@ -30,7 +30,8 @@ std::string rows(int n, const std::string& row) {
 
 std::vector<fixture> fixtures() {
     const std::string f = "stage_1.txt:";
-    const std::string tooLarge = "the file is too large: its counts and rows go past 266240 bytes";
+    const std::string tooLarge = fileTooLarge();
+    const std::string most = std::to_string(stage::MAX_COLS);
     return {
         {"a clean room", "5 6\n" + room, {}, 0},
         {"header with a row too many",
@@ -189,10 +190,9 @@ std::vector<fixture> fixtures() {
          {f + " no free cell in the maze", f + "1:1: note: the header says 2 rows, but 4 follow"},
          1},
         {"counts too large for the game",
-         "30000 32767\n" + room,
-         {f + " the maze is too large: rows x (columns + 2) must be at most 262144",
-          f + "1:1: note: the header says 30000 rows, but 5 follow",
-          f + "1:7: note: the header says 32767 columns, but the longest row has 6"},
+         "30000 " + most + "\n" + room,
+         {f + " " + tooManyCells(), f + "1:1: note: the header says 30000 rows, but 5 follow",
+          f + "1:7: note: the header says " + most + " columns, but the longest row has 6"},
          1},
         {"a Ctrl-Z before any free cell",
          "3 6\n######\n#\x1A   #\n######\n",
@@ -207,16 +207,23 @@ std::vector<fixture> fixtures() {
           f + "1:2: note: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing after "
               "it"},
          1},
+        {"a count 32 bits wrap to the rows that follow",
+         "4294967301 6\n" + room,
+         {f + " " + tooManyRowsOrColumns(),
+          f + "1:1: note: the header says 4294967301 rows, but 5 follow"},
+         1},
+        // The game refuses the counts themselves: the Ctrl-Z takes nothing from it.
+        {"a Ctrl-Z just after counts of no rows",
+         "0 6\x1A\n" + room,
+         {f + " the maze has no rows or no columns"},
+         1},
         {"no counts", "rows\n", {f + " the file does not begin with the row and column counts"}, 1},
         {"no rows", "0 5\n", {f + " the maze has no rows or no columns"}, 1},
         {"too wide",
-         "3 32768\n",
-         {f + " the maze is too large: at most 32767 rows and 32767 columns"},
+         "3 " + std::to_string(stage::MAX_COLS + 1) + "\n",
+         {f + " " + tooManyRowsOrColumns()},
          1},
-        {"too many cells",
-         "8 32767\n",
-         {f + " the maze is too large: rows x (columns + 2) must be at most 262144"},
-         1},
+        {"too many cells", "8 " + most + "\n", {f + " " + tooManyCells()}, 1},
         {"no free cell", "2 3\n###\n###\n", {f + " no free cell in the maze"}, 1},
         {"a byte too many in the row",
          "1 1\n " + std::string(stage::FILE_LIMIT - 5, '\r') + "\n",

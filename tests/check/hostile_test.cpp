@@ -19,7 +19,7 @@ using namespace support;
 struct hostileKind {
     const char* what;
     std::function<void(const std::string&)> make;
-    const char* fault;
+    std::string fault;
 };
 
 std::vector<hostileKind> hostileKinds() {
@@ -45,13 +45,13 @@ std::vector<hostileKind> hostileKinds() {
              std::ofstream(name, std::ios::binary)
                  << "1 3\n# #" << std::string(stage::FILE_LIMIT - 7, '\r') << '\n';
          },
-         "the file is too large: its counts and rows go past 266240 bytes"},
+         fileTooLarge()},
         {"blank lines before the counts, past the limit",
          [](const std::string& name) {
              std::ofstream(name, std::ios::binary)
                  << std::string(stage::FILE_LIMIT + 1, '\n') << "1 3\n# #\n";
          },
-         "the file is too large: its counts and rows go past 266240 bytes"},
+         fileTooLarge()},
     };
 }
 
@@ -74,7 +74,7 @@ TEST_F(hostileStages, RefusedAsTheFirstStage) {
         fs::remove_all("stage_1.txt");
         fs::remove_all("loop");
         kind.make("stage_1.txt");
-        const std::string said = std::string("stage_1.txt: ") + kind.fault;
+        const std::string said = "stage_1.txt: " + kind.fault;
         const played game = playStage(1);
         EXPECT_EQ(game.status, 1);
         EXPECT_EQ(game.screen, std::vector<std::string>{said});
@@ -93,7 +93,7 @@ TEST_F(hostileStages, RefusedAsALaterStage) {
         fs::remove_all("stage_2.txt");
         fs::remove_all("loop");
         kind.make("stage_2.txt");
-        const std::string said = std::string("stage_2.txt: ") + kind.fault;
+        const std::string said = "stage_2.txt: " + kind.fault;
         const played game = playStage(2);
         EXPECT_EQ(game.status, 1);
         EXPECT_EQ(game.screen, std::vector<std::string>{said});

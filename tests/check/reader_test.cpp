@@ -4,15 +4,19 @@
 #include "stage/probe.h"
 #include "stage/stage_file.h"
 #include "support/scratch_folder.h"
+#include "support/stage_faults.h"
 #include "support/stage_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -70,7 +74,8 @@ struct readText {
 };
 
 readText readAll(int fd) {
-    stage::textReader in(fd);
+    stage::fileBytes bytes(fd);
+    stage::textReader in(bytes);
     readText got;
     for (int c; (c = in.get()) >= 0;) {
         got.bytes.push_back(static_cast<char>(c));
@@ -258,6 +263,66 @@ TEST(stageReader, ReadsAsTheCLibraryReadsTheText) {
     EXPECT_GT(loaded, files / 2);
 }
 
+// Counts that a 32-bit long would wrap or hold at its limits read as the
+// C library reads them into 64 bits, whatever the width of long where the
+// game is built: refused for what they say, never played as a small maze,
+// and held at the 64-bit limits past those, as strtoll holds them.
+TEST(stageReader, HostileCountsReadAsIn64Bits) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    const std::string tooMany = support::tooManyRowsOrColumns();
+    const std::string none = "the maze has no rows or no columns";
+    struct hostile {
+        const char* rows;
+        const char* cols;
+        std::int64_t rowsRead;
+        std::int64_t colsRead;
+        std::string fault;
+    };
+    const std::vector<hostile> cases = {
+        // 3 in 32 bits.
+        {"4294967299", "5", 4294967299, 5, tooMany},
+        {"5", "4294967299", 5, 4294967299, tooMany},
+        {"0x100000003", "5", 4294967299, 5, tooMany},
+        {"040000000003", "5", 4294967299, 5, tooMany},
+        {"-4294967293", "5", -4294967293, 5, none},
+        // Negative, or the 32-bit limit, in 32 bits.
+        {"2147483648", "5", 2147483648, 5, tooMany},
+        {"5", "0x80000000", 5, 2147483648, tooMany},
+        {"-2147483649", "5", -2147483649, 5, none},
+        {"4294967296", "5", 4294967296, 5, tooMany},
+        // At the 64-bit limits and past them.
+        {"9223372036854775807", "5", most, 5, tooMany},
+        {"9223372036854775808", "5", most, 5, tooMany},
+        {"99999999999999999999999999", "5", most, 5, tooMany},
+        {"0x8000000000000003", "5", most, 5, tooMany},
+        {"01000000000000000000003", "5", most, 5, tooMany},
+        {"-9223372036854775808", "5", least, 5, none},
+        {"-9223372036854775809", "5", least, 5, none},
+        {"-0x8000000000000001", "5", least, 5, none},
+        {"5", "-99999999999999999999", 5, least, none},
+    };
+    for (const hostile& c : cases) {
+        const std::string file = std::string(c.rows) + " " + c.cols + "\n# #\n# #\n# #\n";
+        SCOPED_TRACE(file);
+        // The table as the 64-bit C library reads it.
+        ASSERT_EQ(std::strtoll(c.rows, nullptr, 0), c.rowsRead);
+        ASSERT_EQ(std::strtoll(c.cols, nullptr, 0), c.colsRead);
+        stage::memoryBytes bytes(file);
+        check::source src;
+        const stage::result got = check::look(bytes, src);
+        EXPECT_EQ(got.what, stage::outcome::refused);
+        EXPECT_EQ(got.fault, c.fault);
+        EXPECT_TRUE(src.counts);
+        EXPECT_EQ(src.rows, c.rowsRead);
+        EXPECT_EQ(src.cols, c.colsRead);
+        // The game's own read, without the checker's look.
+        stage::memoryBytes again(file);
+        stage::textReader in(again);
+        EXPECT_EQ(stage::read(in).fault, c.fault);
+    }
+}
+
 // Bytes this process has read from files so far.
 std::size_t bytesRead() {
     std::ifstream io("/proc/self/io");
@@ -335,7 +400,7 @@ TEST(blindAlleys, TheMapAgreesWithTheAliensProbeOnEveryCell) {
 }
 
 TEST(checkerPositions, CountTheFileAsItIs) {
-    stage::source src;
+    check::source src;
     src.raw = "ab\r\ncd\r\r\ne";
     src.text = "ab\ncd\ne";
     const check::positions at(src);

@@ -3,6 +3,7 @@
 #include "console/virtual_device.h"
 #include "game/screen.h"
 #include "support/scratch_folder.h"
+#include "support/stage_faults.h"
 #include "support/stage_writer.h"
 
 #include <gtest/gtest.h>
@@ -146,14 +147,16 @@ TEST_F(screenTest, CellsOfSplitAndMissingLinesAreWall) {
 struct refusalCase {
     const char* what;
     std::string file;
-    const char* fault;
+    std::string fault;
 };
 
 TEST_F(screenTest, RefusesFilesItCannotPlay) {
     const char* noHeader = "the file does not begin with the row and column counts";
     const char* empty = "the maze has no rows or no columns";
-    const char* tooLong = "the maze is too large: at most 32767 rows and 32767 columns";
-    const char* tooLarge = "the maze is too large: rows x (columns + 2) must be at most 262144";
+    const std::string tooLong = support::tooManyRowsOrColumns();
+    const std::string tooLarge = support::tooManyCells();
+    const std::string most = std::to_string(stage::MAX_ROWS);
+    const std::string pastMost = std::to_string(stage::MAX_ROWS + 1);
     const char* noFree = "no free cell in the maze";
     const std::vector<refusalCase> cases = {
         {"empty file", "", noHeader},
@@ -165,11 +168,13 @@ TEST_F(screenTest, RefusesFilesItCannotPlay) {
         {"zero columns", "5 0\n\n\n", empty},
         {"negative rows", "-3 5\n", empty},
         {"negative columns", "3 -0x5\n", empty},
-        {"rows past signed 16 bits", "32768 3\n", tooLong},
-        {"columns past signed 16 bits", "3 32768\n", tooLong},
+        {"rows past signed 16 bits", pastMost + " 3\n", tooLong},
+        {"columns past signed 16 bits", "3 " + pastMost + "\n", tooLong},
         {"counts that wrap to small ones", "0x100000001 3\n # \n", tooLong},
-        {"too many cells", "32767 32767\n", tooLarge},
-        {"row strings one row too many", "8 32767\n", tooLarge},
+        {"counts that wrap to small ones in 32 bits", "4294967297 3\n # \n", tooLong},
+        {"counts that wrap to negative ones in 32 bits", "3 2147483651\n # \n", tooLong},
+        {"too many cells", most + " " + most + "\n", tooLarge},
+        {"row strings one row too many", "8 " + most + "\n", tooLarge},
         // Placing an actor on its one free cell took seconds.
         {"too many cells to find a free one among", "3333 3272\n \n", tooLarge},
         {"all wall", "2 3\n###\n###\n", noFree},
@@ -182,7 +187,7 @@ TEST_F(screenTest, RefusesFilesItCannotPlay) {
         dev.install();
         writeFile("stage_1.txt", c.file);
         EXPECT_EQ(exitStatus([] { screenCls scrn; }), 1);
-        EXPECT_EQ(dev.screen(), std::vector<std::string>{std::string("stage_1.txt: ") + c.fault});
+        EXPECT_EQ(dev.screen(), std::vector<std::string>{"stage_1.txt: " + c.fault});
     }
 }
 
@@ -193,8 +198,8 @@ TEST_F(screenTest, TakesTheLargestMazesTheLimitsAllow) {
     };
     const size sizes[] = {
         {"row strings of exactly the limit", 256, 1022},
-        {"the most rows", 32767, 6},
-        {"the most columns", 7, 32767},
+        {"the most rows", static_cast<int>(stage::MAX_ROWS), 6},
+        {"the most columns", 7, static_cast<int>(stage::MAX_COLS)},
     };
     for (const size& c : sizes) {
         SCOPED_TRACE(c.what);
@@ -318,12 +323,14 @@ TEST_F(screenTest, RandomCellIsTheOnlyFreeOne) {
 
 TEST_F(screenTest, RandomCellReachesTheFarEndOfTheWidestGrid) {
     // The widest grid the game plays; its one free cell is the last column.
-    writeFile("stage_1.txt", "1 32767\n" + std::string(32766, '#') + " \n");
+    const auto cols = static_cast<std::size_t>(stage::MAX_COLS);
+    writeFile("stage_1.txt",
+              "1 " + std::to_string(cols) + "\n" + std::string(cols - 1, '#') + " \n");
     screenCls scrn;
     std::int16_t x = -1;
     std::int16_t y = -1;
     scrn.getRndCoords(x, y);
-    EXPECT_EQ(x, 32766);
+    EXPECT_EQ(x, stage::MAX_COLS - 1);
     EXPECT_EQ(y, 0);
 }
 

@@ -30,8 +30,7 @@ const char* const HELP =
     "could not be rewritten, or the report could not be written; 2 for warnings\n"
     "only or a usage error.\n";
 
-rewrite fixHeader(const std::string& path, const stage::source& src, std::size_t rows,
-                  std::size_t cols) {
+rewrite fixHeader(const std::string& path, const source& src, std::size_t rows, std::size_t cols) {
     return rewriteHeader(path, src, rows, cols);
 }
 

@@ -287,7 +287,7 @@ class newFile {
 };
 
 // Why the file opened as st must not be replaced by a new one, or "".
-std::string keptFault(const struct stat& st, const stage::source& src) {
+std::string keptFault(const struct stat& st, const source& src) {
     if (!unchangedSince(st, src.opened)) {
         return CHANGED;
     }
@@ -321,7 +321,7 @@ std::string takeOver(int fd, const struct stat& st) {
 // Puts a copy of the file open as `in` with the new header in its place;
 // the reason why not, or "".
 std::string replaceWithHeader(const std::string& target, const stage::descriptor& in,
-                              const struct stat& st, const stage::source& src, std::size_t rows,
+                              const struct stat& st, const source& src, std::size_t rows,
                               std::size_t cols, const std::function<void()>& meanwhile) {
     const positions at(src);
     const std::size_t rowsAt = at.fileOffset(src.rowsAt);
@@ -366,7 +366,7 @@ std::string replaceWithHeader(const std::string& target, const stage::descriptor
 
 } // namespace
 
-rewrite rewriteHeader(const std::string& path, const stage::source& src, std::size_t rows,
+rewrite rewriteHeader(const std::string& path, const source& src, std::size_t rows,
                       std::size_t cols, const std::function<void()>& meanwhile) {
     rewrite result;
     // Through a link to the file it names, so that the link stays a link.

@@ -18,7 +18,7 @@ namespace check {
 // file is as it was, and on every way out that can be caught, a signal among
 // them, the new one is gone. `meanwhile`, for tests, runs just before the last
 // look at the old file.
-rewrite rewriteHeader(const std::string& path, const stage::source& src, std::size_t rows,
+rewrite rewriteHeader(const std::string& path, const source& src, std::size_t rows,
                       std::size_t cols, const std::function<void()>& meanwhile = {});
 
 } // namespace check
