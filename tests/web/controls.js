@@ -3,23 +3,8 @@
 // table it hands the page, and every code the game takes from the page).
 'use strict';
 
-const {after, before} = require('node:test');
-const {launch, openPage, until} = require('../support/browser.js');
+const {openPage, until} = require('../support/browser.js');
 const g = require('./game_page.js');
-
-// A browser for the whole test file; `.browser` is there once the tests run.
-function sharedBrowser() {
-  const shared = {browser: null};
-  let launched;
-  before(async () => {
-    launched = await launch();
-    shared.browser = launched.browser;
-  });
-  after(async () => {
-    await launched.close();
-  });
-  return shared;
-}
 
 // A new tab of the browser on the page (openPage's options), once its first game has started.
 async function gamePage(browser, options) {
@@ -121,6 +106,6 @@ const windowOf = (page) => page.evaluate(() => {
 const centre = (box) => [(box.left + box.right) / 2, (box.top + box.bottom) / 2];
 
 module.exports = {
-  sharedBrowser, gamePage, ROOM, WAYS, longWay, shipAt, gameWithRoom, wayFrom, watchDevice, commandsTaken,
+  sharedBrowser: g.sharedBrowser, gamePage, ROOM, WAYS, longWay, shipAt, gameWithRoom, wayFrom, watchDevice, commandsTaken,
   boxes, whole, overlap, windowOf, centre,
 };
