@@ -26,12 +26,13 @@ const shipAt = (page, not = null) => until(page, (q, n) => {
   return at && (n === null || at[0] !== n[0] || at[1] !== n[1]) && at;
 }, not);
 
-// A game in the room whose ship has at least `room` free cells each way.
+// A game in the room whose ship has at least `room` free cells each way, and
+// no alien on its row, where a shot along it would meet one at once.
 async function gameWithRoom(page, room) {
   for (let calendar = 1; calendar <= 200; ++calendar) {
-    await g.startGame(page, {'stage_1.txt': ROOM}, calendar);
+    const rows = await g.startGame(page, {'stage_1.txt': ROOM}, calendar);
     const [x, y] = await shipAt(page);
-    if (x - room >= 1 && x + room <= 29 && y - room >= 1 && y + room <= 7) {
+    if (x - room >= 1 && x + room <= 29 && y - room >= 1 && y + room <= 7 && !rows[y].includes('A')) {
       return [x, y];
     }
   }
