@@ -30,7 +30,7 @@ ExternalProject_Add(quorvex_32bit
              -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DQUORVEX_WERROR=${QUORVEX_WERROR}
              -DBUILD_TESTING=ON -DQUORVEX_GTEST_SOURCES=${quorvex_gtest_sources}
              # Only the unit tests are built there: no other group's tools matter.
-             "-DQUORVEX_SKIP=tmux screen web lint icon deb" -DQUORVEX_REQUIRE_ALL=OFF
+             "-DQUORVEX_SKIP=tmux screen web web_firefox web_webkit lint icon deb" -DQUORVEX_REQUIRE_ALL=OFF
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${bits32} --target ${targets32}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)

@@ -119,7 +119,7 @@ function cpuBetween(before, after, seconds) {
 function script(untilMs) {
   const keys = [];
   for (let k = 0; 300 + 150 * k < untilMs; ++k) {
-    keys.push({at: 300 + 150 * k, key: k % 4 === 0 ? 'dsaw'[Math.floor(k / 4) % 4] : 'Space'});
+    keys.push({at: 300 + 150 * k, key: k % 4 === 0 ? 'dsaw'[Math.floor(k / 4) % 4] : ' '});
   }
   return keys;
 }
@@ -142,9 +142,9 @@ function emptyPage(dir) {
 // One page in a browser of its own: CPU of the whole browser over `seconds`,
 // the keys typed on the way (none when `keys` is false).
 async function cpuOf(pagePath, {seconds, keys, game, still}) {
-  const chromium = await launch();
+  const browser = await launch();
   try {
-    const page = await openPage(chromium.browser, pagePath, {calendar: 1998});
+    const page = await openPage(browser, pagePath, {calendar: 1998});
     let games = 1;
     if (game) {
       await until(page, (q) => q.screen().some((r) => r.startsWith('Lives')));
@@ -155,7 +155,7 @@ async function cpuOf(pagePath, {seconds, keys, game, still}) {
       }
     }
     await sleep(500);
-    const pid = chromium.browser.process().pid;
+    const pid = browser.pid;
     const before = treeTicks(pid);
     const start = performance.now();
     for (const k of keys ? script(seconds * 1000) : []) {
@@ -177,7 +177,7 @@ async function cpuOf(pagePath, {seconds, keys, game, still}) {
     const elapsed = (performance.now() - start) / 1000;
     return {cpu: cpuBetween(before, treeTicks(pid), elapsed), games};
   } finally {
-    await chromium.close();
+    await browser.close();
   }
 }
 
@@ -199,16 +199,16 @@ const fullPicture = (q) => {
 };
 
 async function firstPicture(o) {
-  const chromium = await launch();
+  const browser = await launch();
   const times = [];
   try {
     for (let i = 0; i < o.starts; ++i) {
-      const page = await openPage(chromium.browser, o.page, {calendar: 1998});
+      const page = await openPage(browser, o.page, {calendar: 1998});
       times.push(await until(page, fullPicture));
       await page.close();
     }
   } finally {
-    await chromium.close();
+    await browser.close();
   }
   figure('start', `Navigation start → first full picture, p50 / max of ${o.starts}`,
          `${percentile(times, 50).toFixed(0)} / ${Math.max(...times).toFixed(0)} ms`, '≤ 500 ms');
@@ -247,10 +247,10 @@ async function cpu(o) {
 // Escape at a random moment of a rest: from the key event to the frame that
 // shows the game ended.
 async function escapes(o) {
-  const chromium = await launch();
+  const browser = await launch();
   const times = [];
   try {
-    const page = await openPage(chromium.browser, o.page, {calendar: 1998});
+    const page = await openPage(browser, o.page, {calendar: 1998});
     await page.evaluate(() => {
       document.addEventListener('keydown', (e) => { window.keyAt = e.timeStamp; }, true);
     });
@@ -265,7 +265,7 @@ async function escapes(o) {
       }
     }
   } finally {
-    await chromium.close();
+    await browser.close();
   }
   figure('escape', `Escape key event → the frame showing the game ended, p50 / p99 / max of ${o.escapes}`,
          `${percentile(times, 50).toFixed(1)} / ${percentile(times, 99).toFixed(1)} / ` +

@@ -3,23 +3,8 @@
 // table it hands the page, and every code the game takes from the page).
 'use strict';
 
-const {after, before} = require('node:test');
-const {launch, openPage, until} = require('../support/browser.js');
+const {openPage, until} = require('../support/browser.js');
 const g = require('./game_page.js');
-
-// A browser for the whole test file; `.browser` is there once the tests run.
-function sharedBrowser() {
-  const shared = {browser: null};
-  let launched;
-  before(async () => {
-    launched = await launch();
-    shared.browser = launched.browser;
-  });
-  after(async () => {
-    await launched.close();
-  });
-  return shared;
-}
 
 // A new tab of the browser on the page (openPage's options), once its first game has started.
 async function gamePage(browser, options) {
@@ -41,12 +26,13 @@ const shipAt = (page, not = null) => until(page, (q, n) => {
   return at && (n === null || at[0] !== n[0] || at[1] !== n[1]) && at;
 }, not);
 
-// A game in the room whose ship has at least `room` free cells each way.
+// A game in the room whose ship has at least `room` free cells each way, and
+// no alien on its row, where a shot along it would meet one at once.
 async function gameWithRoom(page, room) {
   for (let calendar = 1; calendar <= 200; ++calendar) {
-    await g.startGame(page, {'stage_1.txt': ROOM}, calendar);
+    const rows = await g.startGame(page, {'stage_1.txt': ROOM}, calendar);
     const [x, y] = await shipAt(page);
-    if (x - room >= 1 && x + room <= 29 && y - room >= 1 && y + room <= 7) {
+    if (x - room >= 1 && x + room <= 29 && y - room >= 1 && y + room <= 7 && !rows[y].includes('A')) {
       return [x, y];
     }
   }
@@ -121,6 +107,6 @@ const windowOf = (page) => page.evaluate(() => {
 const centre = (box) => [(box.left + box.right) / 2, (box.top + box.bottom) / 2];
 
 module.exports = {
-  sharedBrowser, gamePage, ROOM, WAYS, longWay, shipAt, gameWithRoom, wayFrom, watchDevice, commandsTaken,
+  sharedBrowser: g.sharedBrowser, gamePage, ROOM, WAYS, longWay, shipAt, gameWithRoom, wayFrom, watchDevice, commandsTaken,
   boxes, whole, overlap, windowOf, centre,
 };

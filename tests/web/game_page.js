@@ -1,14 +1,15 @@
 // The page's tests share these: where the page and the reference programs
-// are, a game started on given files at a given calendar time, and where
-// the actors stand in a picture.
+// are, a browser and a page for a test file, failing every test in which the
+// page reported an error, a game started on given files at a given calendar
+// time, and where the actors stand in a picture.
 'use strict';
 
 const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const {after, before} = require('node:test');
-const {launch, openPage, until, setCalendar, screen} = require('../support/browser.js');
+const {after, afterEach, before} = require('node:test');
+const {launch, openPage, until, setCalendar} = require('../support/browser.js');
 
 const PAGE = path.resolve(process.env.QUORVEX_PAGE);
 const FIRST_PICTURE = path.resolve(process.env.QUORVEX_FIRST_PICTURE);
@@ -18,12 +19,12 @@ const STAGES = path.join(__dirname, '..', '..', 'stages');
 const STATUS = /^Lives = \d+; Score = \d+; Stage = \d+/;
 
 // Started on files (the bundled stages when null) with the calendar at
-// `calendar`: resolves once the game has drawn its status line, or has ended.
+// `calendar`: resolves once the game has drawn its status line, or has ended,
+// to the picture of the frame that showed it (the ship may blink off by the next).
 async function startGame(page, files, calendar = 1998) {
   await setCalendar(page, calendar);
   await page.evaluate((f) => (f === null ? window.quorvex.play() : window.quorvex.play(f)), files);
-  await until(page, (q) => q.exitStatus !== null || q.screen().some((r) => /^Lives = /.test(r)));
-  return screen(page);
+  return until(page, (q) => (q.exitStatus !== null || q.screen().some((r) => /^Lives = /.test(r))) && q.screen());
 }
 
 // Waits for the game to end; its exit status.
@@ -31,25 +32,42 @@ async function exitStatus(page, timeout = 30000) {
   return Number(await until(page, (q) => q.exitStatus !== null && String(q.exitStatus), null, timeout));
 }
 
-async function newGamePage(browser, calendar = 1998) {
-  const page = await openPage(browser, PAGE, {calendar});
+// The page, its first game drawn; `before` runs in it before its own scripts.
+async function newGamePage(browser, calendar = 1998, {before} = {}) {
+  const page = await openPage(browser, PAGE, {calendar, before});
   await until(page, (q) => q.screen().some((r) => /^Lives = /.test(r)));
   return page;
 }
 
-// A browser for the whole test file, and a tab of it on the page; `.page`
-// is there once the tests run.
-function sharedPage() {
-  const shared = {page: null};
-  let chromium;
+// A browser for the whole test file; `.browser` is there once the tests
+// run, `then(shared)` done with it first. A test fails when any page of the
+// browser reported an uncaught error or an unhandled rejection while it ran.
+function sharedBrowser(then = async () => {}) {
+  const shared = {browser: null};
   before(async () => {
-    chromium = await launch();
-    shared.page = await newGamePage(chromium.browser);
+    shared.browser = await launch();
+    await then(shared);
+  });
+  afterEach(async () => {
+    const errors = shared.browser === null ? [] : await shared.browser.newErrors();
+    if (errors.length > 0) {
+      throw new Error(`the page reported ${errors.length === 1 ? 'an error' : `${errors.length} errors`}:\n  ${errors.join('\n  ')}`);
+    }
   });
   after(async () => {
-    await chromium.close();
+    if (shared.browser !== null) {
+      await shared.browser.close();
+    }
   });
   return shared;
+}
+
+// That browser, and a page of it on the game; `.page` is there once the
+// tests run. `before` runs in the page before its own scripts.
+function sharedPage({before: beforeScripts} = {}) {
+  return sharedBrowser(async (shared) => {
+    shared.page = await newGamePage(shared.browser, 1998, {before: beforeScripts});
+  });
 }
 
 // Cells holding ch, as [x, y] 0-based.
@@ -98,6 +116,6 @@ function bundledStages() {
 }
 
 module.exports = {
-  PAGE, CHECK, STATUS, startGame, exitStatus, newGamePage, sharedPage, cellsOf, withFolder, terminalFirstPicture,
-  bundledStages,
+  PAGE, CHECK, STATUS, startGame, exitStatus, newGamePage, sharedBrowser, sharedPage, cellsOf, withFolder,
+  terminalFirstPicture, bundledStages,
 };

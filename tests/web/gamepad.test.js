@@ -19,7 +19,7 @@ describe('a gamepad of the standard mapping', () => {
     await c.watchDevice(shared.page);
   });
   after(async () => {
-    assert.deepEqual(shared.page.errors, []);
+    assert.deepEqual(await shared.page.errors(), []);
   });
 
   // Calls the stand-in's method: connect, disconnect, press, stick.

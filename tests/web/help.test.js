@@ -5,6 +5,7 @@
 
 const assert = require('node:assert/strict');
 const {after, before, describe, test} = require('node:test');
+const {unableAs} = require('../support/browser.js');
 const g = require('./game_page.js');
 const c = require('./controls.js');
 
@@ -37,7 +38,7 @@ describe('the keys it gives', () => {
     await c.watchDevice(page);
   });
   after(async () => {
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await page.errors(), []);
     await page.close();
   });
 
@@ -77,7 +78,8 @@ describe('where it is shown', () => {
     {device: 'phone landscape', room: null},
   ];
   for (const {device, room} of cases) {
-    test(`on a ${device || 'small window'}: ${room ? `${room} the view` : 'behind "How to play"'}, never over it`, async () => {
+    test(`on a ${device || 'small window'}: ${room ? `${room} the view` : 'behind "How to play"'}, never over it`,
+         {skip: unableAs(device)}, async () => {
       const page = await gamePage(device);
       // Shown whole, apart from the view, with the view whole; nothing to scroll.
       const apart = async () => {
@@ -110,13 +112,13 @@ describe('where it is shown', () => {
         await page.click('#howto');
         assert.equal((await c.boxes(page, ['help'])).help, null);
       }
-      assert.deepEqual(page.errors, []);
+      assert.deepEqual(await page.errors(), []);
       await page.close();
     });
   }
 });
 
-test('the page stores nothing', async () => {
+test('the page stores nothing', {skip: unableAs('phone portrait')}, async () => {
   const page = await gamePage('phone portrait');
   await page.click('#howto');
   await g.startGame(page, {'stage_1.txt': c.ROOM});
@@ -132,6 +134,6 @@ test('the page stores nothing', async () => {
     databases: indexedDB.databases ? (await indexedDB.databases()).length : 0,
   }));
   assert.deepEqual(stored, {local: 0, session: 0, cookies: '', databases: 0});
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await page.errors(), []);
   await page.close();
 });

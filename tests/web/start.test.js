@@ -163,6 +163,6 @@ describe('the icon', () => {
     const png = readPng(path.join(__dirname, '..', '..', 'icons', '16x16.png'));
     assert.deepEqual(favicon.size, [png.width, png.height]);
     assert.ok(Buffer.from(favicon.pixels).equals(png.pixels), 'the favicon does not draw as icons/16x16.png');
-    assert.deepEqual(shared.page.errors, []);
+    assert.deepEqual(await shared.page.errors(), []);
   });
 });

@@ -5,7 +5,7 @@
 
 const assert = require('node:assert/strict');
 const {after, before, describe, test} = require('node:test');
-const {until, tap, swipe} = require('../support/browser.js');
+const {until, clickAt, tap, swipe, unable, unableAs} = require('../support/browser.js');
 const g = require('./game_page.js');
 const c = require('./controls.js');
 
@@ -19,7 +19,7 @@ function devicePage(device) {
     await c.watchDevice(shared.page);
   });
   after(async () => {
-    assert.deepEqual(shared.page.errors, []);
+    assert.deepEqual(await shared.page.errors(), []);
     await shared.page.close();
   });
   return shared;
@@ -53,7 +53,7 @@ async function swipeOnView(page, steps) {
 const NAMES = {up: 'Up', left: 'Left', down: 'Down', right: 'Right', fire: 'Fire', quit: 'Quit'};
 
 for (const device of ['phone portrait', 'phone landscape', 'tablet', 'tablet landscape']) {
-  describe(`on a ${device}`, () => {
+  describe(`on a ${device}`, {skip: unable('touch') || unableAs(device)}, () => {
     const shared = devicePage(device);
 
     test('the pad is shown, its controls large and named, and the view and the pad fit the screen', async () => {
@@ -153,7 +153,7 @@ for (const device of ['phone portrait', 'phone landscape', 'tablet', 'tablet lan
   });
 }
 
-describe('on a desktop with a mouse', () => {
+describe('on a desktop with a mouse', {skip: unable('touch')}, () => {
   const shared = devicePage(undefined);
 
   test('there is no pad until the first touch anywhere, and then the view and the pad fit the window; a click is no tap', async () => {
@@ -161,6 +161,8 @@ describe('on a desktop with a mouse', () => {
     const bar = (await c.boxes(shared.page, ['bar'])).bar;
     await tap(shared.page, [bar.right - 4, bar.bottom - 4]);
     await until(shared.page, () => document.getElementById('pad').checkVisibility());
+    // The view is fitted anew before the next picture.
+    await shared.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const boxes = await c.boxes(shared.page, ['view', 'pad']);
     const window = await c.windowOf(shared.page);
     assert.ok(c.whole(boxes.view, window.size) && c.whole(boxes.pad, window.size));
@@ -168,7 +170,7 @@ describe('on a desktop with a mouse', () => {
     // A click of the mouse on the view is no tap: it fires nothing. A
     // control pressed from the keyboard gives its command.
     await g.startGame(shared.page, null);
-    await shared.page.mouse.click(...c.centre(boxes.view));
+    await clickAt(shared.page, c.centre(boxes.view));
     await shared.page.focus('#pad [data-command=up]');
     await shared.page.keyboard.press('Enter');
     await tapControl(shared.page, 'Quit');

@@ -1,17 +1,25 @@
 // ---- Keys --------------------------------------------------------------
 // The keys the game reads, as the device names them: the browser's name of
 // each key, the code the game gets from it and the command that gives.
-// Every other key, any key with Ctrl, Alt or Meta, and the keys of the
-// page's own buttons and pickers stay the browser's. The page's other
-// controls give the game a command as its key would, through the same queue.
+// They are the game's wherever the focus stands, Escape too, but for Space
+// and Enter on a focused button or picker, which press it, as on any page.
+// Every other key, and any key with Ctrl, Alt or Meta, stays the browser's.
+// The page's other controls give the game a command as its key would,
+// through the same queue.
 const keyboard = (() => {
   const codes = new Map();
   // Each command's keys, by name, in the order the device told them.
   const commands = new Map();
   let take = () => false;
 
+  function pressesControl(event) {
+    const target = event.target;
+    return (event.key === ' ' || event.key === 'Enter') &&
+           (target instanceof HTMLButtonElement || target instanceof HTMLInputElement);
+  }
+
   function codeOf(event) {
-    if (event.ctrlKey || event.altKey || event.metaKey || event.isComposing) {
+    if (event.ctrlKey || event.altKey || event.metaKey || event.isComposing || pressesControl(event)) {
       return null;
     }
     const code = codes.get(event.key);
@@ -49,11 +57,6 @@ const keyboard = (() => {
     listen(taker) {
       take = taker;
       document.addEventListener('keydown', (event) => {
-        const target = event.target;
-        if (target instanceof HTMLButtonElement || target instanceof HTMLInputElement ||
-            target instanceof HTMLLabelElement) {
-          return;
-        }
         const code = codeOf(event);
         if (code !== null && take(code)) {
           event.preventDefault();

@@ -7,15 +7,24 @@ const sound = (() => {
   let audio = null;
   let beeping = 0;
 
+  // WebKit cannot tell when the page is idle: there, just after the next frame.
+  function whenIdle(fn) {
+    if (typeof requestIdleCallback === 'function') {
+      requestIdleCallback(fn, {timeout: 1000});
+    } else {
+      requestAnimationFrame(() => setTimeout(fn, 0));
+    }
+  }
+
   return {
     // The player has pressed a key: from now on the page may sound.
     allow() {
       if (audio === null && window.AudioContext) {
         audio = false;
-        requestIdleCallback(() => {
+        whenIdle(() => {
           audio = new AudioContext();
           void audio.suspend();
-        }, {timeout: 1000});
+        });
       }
     },
 

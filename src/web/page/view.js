@@ -8,9 +8,10 @@ const view = (() => {
   const box = document.getElementById('view');
 
   // A canvas a row: the browser then copies only the rows that changed to
-  // the screen, not the whole view, at each picture; and each is drawn
-  // straight to the screen, not through the page's compositing, which costs
-  // the browser far more for each picture.
+  // the screen, not the whole view, at each picture; and each is asked to
+  // be drawn straight to the screen, not through the page's compositing,
+  // which costs the browser far more for each picture. The ask is a hint: a
+  // browser without it (Firefox) draws the same picture as any canvas.
   let rows = [];
   let cols = 0;
   // What each cell shows now, as text; and each byte's glyph.
