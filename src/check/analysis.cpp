@@ -220,7 +220,7 @@ void checkHeader(analysis& a, const source& src, std::int64_t rows, std::int64_t
                               " bytes a stage file's counts and rows may take"
                  : lines == 1 ? " follows"
                               : " follow") +
-                (src.ctrlZ ? " before a Ctrl-Z" : ""));
+                (src.following.ctrlZ ? " before a Ctrl-Z" : ""));
     }
     if (whole ? longest != cols : longest > cols) {
         a.headerWrong = true;
@@ -246,7 +246,6 @@ void checkCtrlZ(analysis& a, const source& src, severity kind) {
     std::string lost;
     if (at > src.gridAt && src.text[at - 1] != '\n' && supplied > 0) {
         const std::size_t length = at - src.rowAt.back();
-        a.ctrlZRow = supplied;
         if (length < a.cols) {
             lost = "the last " + count(a.cols - length, "cell") + " of " +
                    rowRange(supplied, supplied);
@@ -658,6 +657,7 @@ analysis analyseRefused(const source& src) {
     analysis a;
     a.lines = src.following.lines;
     a.longest = src.following.longest;
+    a.ctrlZRow = src.following.ctrlZLine;
     // With no rows after it, there is nothing the header could be set to.
     if (src.counts && a.lines > 0) {
         checkHeader(a, src, src.rows, src.cols, severity::note);
@@ -672,6 +672,7 @@ analysis analyse(const source& src, const stage::rowTable& grid) {
     a.cols = grid.cols();
     a.lines = src.following.lines;
     a.longest = src.following.longest;
+    a.ctrlZRow = src.following.ctrlZLine;
     markCells(a, src, grid);
     checkHeader(a, src, a.rows, a.cols, severity::warning);
     checkCtrlZ(a, src, severity::warning);

@@ -398,6 +398,40 @@ TEST_F(fixHeader, NotRewrittenAndToldWhy) {
     }
 }
 
+// A Ctrl-Z in any row, the first to the last, under headers wrong in each
+// way: rows past the header's, fewer rows or columns than it says, counts the
+// game refuses. Set to the lines before it, the header would cut the maze the
+// author sees in that row. In the room, the game refuses a first row cut
+// short for want of a free cell; in a room open at the top, it plays one.
+TEST_F(fixHeader, ACtrlZInAnyRowLeavesTheFile) {
+    const std::string openTop = "#    #\n" + room.substr(room.find('\n') + 1);
+    for (const auto& [header, lines] : {std::pair{"1 6\n", splitLines(room)},
+                                        {"9 6\n", splitLines(room)},
+                                        {"5 9\n", splitLines(room)},
+                                        {"0 6\n", splitLines(room)},
+                                        {"1 6\n", splitLines(openTop)},
+                                        {"9 6\n", splitLines(openTop)}}) {
+        for (std::size_t row = 0; row < lines.size(); ++row) {
+            std::string file = header;
+            for (std::size_t y = 0; y < lines.size(); ++y) {
+                file +=
+                    (y == row ? lines[y].substr(0, 3) + '\x1A' + lines[y].substr(3) : lines[y]) +
+                    '\n';
+            }
+            SCOPED_TRACE(file);
+            write("stage_1.txt", file);
+            const checked got = runChecker({"--fix-header", "stage_1.txt"});
+            const std::string said = "stage_1.txt: header not rewritten: a Ctrl-Z in row " +
+                                     std::to_string(row + 1) +
+                                     " ends the file there for the game: take it out first";
+            EXPECT_NE(std::find(got.out.begin(), got.out.end(), said), got.out.end());
+            EXPECT_EQ(got.status, 1);
+            EXPECT_EQ(contents("stage_1.txt"), file);
+            EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
+        }
+    }
+}
+
 // Too few descriptors left to the checker is its own shortage, told as such
 // wherever it runs short, and the file stays as it was.
 TEST_F(fixHeader, ItsOwnShortageIsToldAsSuch) {

@@ -175,6 +175,20 @@ std::vector<fixture> fixtures() {
           f + "5:4: warning: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing "
               "after it, and fills the last 3 cells of row 4 and row 5 with wall"},
          2},
+        {"a Ctrl-Z in the first row",
+         "3 6\n#   \x1A#\n#    #\n######\n",
+         {f + "1:1: warning: the header says 3 rows, but 1 follows before a Ctrl-Z",
+          f + "1:1: warning: only 3 free cells: the ship and six aliens need 7",
+          f + "1:3: warning: the header says 6 columns, but the longest row has 4",
+          f + "2:2: note: 3 free cells in straight blind alleys, which the aliens' probe turns "
+              "back from (--map marks them)",
+          f + "2:5: warning: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing "
+              "after it, and fills the last 2 cells of row 1 and rows 2 to 3 with wall"},
+         2},
+        {"a Ctrl-Z in a row after those the game reads",
+         "5 6\n" + room + "#  \x1A #\n",
+         {f + "1:1: warning: the header says 5 rows, but 6 follow before a Ctrl-Z"},
+         2},
         {"a Ctrl-Z where a row begins",
          "5 6\n######\n#    #\n#    #\n#    #\n\x1A######\n",
          {f + "1:1: warning: the header says 5 rows, but 4 follow before a Ctrl-Z",
@@ -200,6 +214,12 @@ std::vector<fixture> fixtures() {
           f + "1:1: note: the header says 3 rows, but 2 follow before a Ctrl-Z",
           f + "3:2: note: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing after "
               "it"},
+         1},
+        {"a Ctrl-Z in the first row under counts the game refuses",
+         "0 6\n#  \x1A  #\n######\n",
+         {f + " the maze has no rows or no columns",
+          f + "1:1: note: the header says 0 rows, but 1 follows before a Ctrl-Z",
+          f + "1:3: note: the header says 6 columns, but the longest row has 3"},
          1},
         {"a Ctrl-Z in the counts",
          "5\x1A 6\n" + room,
