@@ -340,11 +340,13 @@ std::uint32_t codePoint(const std::string& text, std::size_t at, std::size_t len
 }
 
 // Characters a terminal does not just show: the C1 controls, which some
-// terminals act on, and those that reorder or hide the text around them.
+// terminals act on, and those that reorder or hide the text around them:
+// the direction marks, embeddings, overrides and isolates, the zero-width
+// and other format characters, the byte order mark and the tags.
 bool hidesText(std::uint32_t code) {
     return code < 0xA0 || code == 0x061C || (code >= 0x200B && code <= 0x200F) ||
-           (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x2069) ||
-           code == 0xFEFF;
+           (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) ||
+           code == 0xFEFF || (code >= 0xE0000 && code <= 0xE007F);
 }
 
 std::string hex(unsigned char b) {

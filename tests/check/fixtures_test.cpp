@@ -2,6 +2,11 @@
 // each with its line and column, and the exit status.
 #include "check_fixture.h"
 
+#include "check/analysis.h"
+
+#include <cstdint>
+#include <cstdio>
+
 namespace {
 
 using namespace support;
@@ -325,6 +330,53 @@ TEST_F(checkerFixtures, NamesAreShownEscaped) {
         ASSERT_FALSE(wrong.err.empty());
         EXPECT_EQ(wrong.err[0], "quorvex-check: unknown option --" + shown);
         fs::remove(name);
+    }
+}
+
+// The UTF-8 bytes of a character.
+std::string utf8(std::uint32_t code) {
+    const auto byte = [](std::uint32_t b) { return static_cast<char>(b); };
+    if (code < 0x80) {
+        return {byte(code)};
+    }
+    if (code < 0x800) {
+        return {byte(0xC0 | code >> 6), byte(0x80 | (code & 0x3F))};
+    }
+    if (code < 0x10000) {
+        return {byte(0xE0 | code >> 12), byte(0x80 | (code >> 6 & 0x3F)),
+                byte(0x80 | (code & 0x3F))};
+    }
+    return {byte(0xF0 | code >> 18), byte(0x80 | (code >> 12 & 0x3F)),
+            byte(0x80 | (code >> 6 & 0x3F)), byte(0x80 | (code & 0x3F))};
+}
+
+// Every character in a name that hides text or reorders it is shown as its
+// bytes, each escaped: the C1 controls, the Arabic letter mark, the
+// zero-width characters and the direction marks, the line and paragraph
+// separators, the embeddings and overrides, the invisible operators, the
+// isolates and the other format controls after them, the byte order mark
+// and the tags. The characters beside them are shown as they are.
+TEST(checkerNames, EveryCharacterThatHidesOrReordersTextIsEscaped) {
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> hidden = {
+        {0x80, 0x9F},     {0x061C, 0x061C}, {0x200B, 0x200F},   {0x2028, 0x202E},
+        {0x2060, 0x206F}, {0xFEFF, 0xFEFF}, {0xE0000, 0xE007F},
+    };
+    for (const auto& [first, last] : hidden) {
+        for (std::uint32_t code = first; code <= last; ++code) {
+            std::string escaped;
+            for (const char b : utf8(code)) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(b));
+                escaped += hex;
+            }
+            EXPECT_EQ(check::printable("a" + utf8(code) + "b.txt"), "a" + escaped + "b.txt")
+                << std::hex << code;
+        }
+    }
+    for (const std::uint32_t code : {0xA0, 0x061B, 0x061F, 0x200A, 0x2010, 0x2027, 0x202F, 0x205F,
+                                     0x2070, 0xFEFC, 0xFF01, 0x1F600, 0x20000}) {
+        EXPECT_EQ(check::printable("a" + utf8(code) + "b.txt"), "a" + utf8(code) + "b.txt")
+            << std::hex << code;
     }
 }
 
