@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -50,6 +51,27 @@ int asNobody(const std::function<bool()>& look) {
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// A group the user may give a file that is not their primary one: for root,
+// one made up here; for another user, one they are in as well, if any.
+std::optional<gid_t> groupNotTheUsers() {
+    if (geteuid() == 0) {
+        return 4242;
+    }
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<std::size_t>(
+        std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    for (const gid_t group : groups) {
+        if (group != getegid()) {
+            return group;
+        }
+    }
+    return std::nullopt;
+}
+
+const char* const NO_OTHER_GROUP =
+    "the user is in no group but their primary one, so no file of another group of theirs "
+    "can be made";
 
 class fixHeader : public scratchTest {
   protected:
@@ -125,6 +147,44 @@ TEST_F(fixHeader, KeepsTheModeAndFollowsALink) {
     EXPECT_EQ(fs::status("real/maze.txt").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(std::distance(fs::directory_iterator("real"), fs::directory_iterator()), 1);
+}
+
+// Set-user-ID, set-group-ID and sticky bits as well as the permissions.
+TEST_F(fixHeader, KeepsEveryModeBit) {
+    for (const mode_t mode : {04755, 02755, 01644, 07775, 0400}) {
+        SCOPED_TRACE(mode);
+        write("stage_1.txt", "6 6\n" + room);
+        ASSERT_EQ(chmod("stage_1.txt", mode), 0);
+        EXPECT_EQ(runChecker({"--fix-header", "stage_1.txt"}).status, 0);
+        EXPECT_EQ(contents("stage_1.txt"), "5 6\n" + room);
+        struct stat after {};
+        ASSERT_EQ(stat("stage_1.txt", &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+    }
+}
+
+// A stage shared with a group of the user's that is not their primary one:
+// the new file, made in the user's group, is given the old one's, and its
+// set-ID bits, which giving a file a group clears, after it.
+TEST_F(fixHeader, KeepsAGroupThatIsNotTheUsers) {
+    const std::optional<gid_t> group = groupNotTheUsers();
+    if (!group) {
+        GTEST_SKIP() << NO_OTHER_GROUP;
+    }
+    for (const mode_t mode : {0664, 06775, 07775}) {
+        SCOPED_TRACE(mode);
+        write("stage_1.txt", "6 6\n" + room);
+        ASSERT_EQ(chown("stage_1.txt", geteuid(), *group), 0);
+        ASSERT_EQ(chmod("stage_1.txt", mode), 0);
+        EXPECT_EQ(runChecker({"--fix-header", "stage_1.txt"}).status, 0);
+        EXPECT_EQ(contents("stage_1.txt"), "5 6\n" + room);
+        struct stat after {};
+        ASSERT_EQ(stat("stage_1.txt", &after), 0);
+        EXPECT_EQ(after.st_uid, geteuid());
+        EXPECT_EQ(after.st_gid, *group);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
+    }
 }
 
 TEST_F(fixHeader, ARightHeaderIsLeftAlone) {
@@ -227,7 +287,7 @@ TEST_F(fixHeader, ASaveThatLandsMeanwhileIsKept) {
         bool early = false;
     };
     const std::string saved = "5 6\n" + room.substr(0, room.size() - 3) + "#\n\n";
-    const std::vector<save> saves = {
+    std::vector<save> saves = {
         {"saved as a new file",
          [&] {
              write("saving", saved);
@@ -264,8 +324,15 @@ TEST_F(fixHeader, ASaveThatLandsMeanwhileIsKept) {
          [&] { std::ofstream("stage_1.txt", std::ios::app) << "notes\n"; },
          "5 6\n" + room + "n\nnotes\n", true},
     };
+    if (const std::optional<gid_t> group = groupNotTheUsers()) {
+        saves.push_back({"given to another group",
+                         [group] { ASSERT_EQ(chown("stage_1.txt", geteuid(), *group), 0); },
+                         "6 6\n" + room});
+    }
     for (const save& s : saves) {
         SCOPED_TRACE(s.what);
+        // A new file, whatever the last save left: read-only stops none but root.
+        fs::remove("stage_1.txt");
         // Early, in a note after the rows, which the game does not read.
         write("stage_1.txt", s.early ? "5 6\n" + room + "n\n" : "6 6\n" + room);
         check::source src;
