@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -72,6 +73,39 @@ std::optional<gid_t> groupNotTheUsers() {
 const char* const NO_OTHER_GROUP =
     "the user is in no group but their primary one, so no file of another group of theirs "
     "can be made";
+
+// Every signal whose default action ends a program, found by raising each in
+// a child of its own: all but SIGKILL, on which no program can act, and those
+// the C library keeps for itself, which no program may handle.
+std::vector<int> endingSignals() {
+    std::vector<int> found;
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        struct sigaction was {};
+        if (sig == SIGKILL || sigaction(sig, nullptr, &was) != 0) {
+            continue;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            prctl(PR_SET_DUMPABLE, 0);
+            signal(sig, SIG_DFL);
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, sig);
+            sigprocmask(SIG_UNBLOCK, &one, nullptr);
+            raise(sig);
+            _exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, WUNTRACED), child);
+        if (WIFSTOPPED(status)) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        } else if (WIFSIGNALED(status) && WTERMSIG(status) == sig) {
+            found.push_back(sig);
+        }
+    }
+    return found;
+}
 
 class fixHeader : public scratchTest {
   protected:
@@ -374,19 +408,21 @@ TEST_F(fixHeader, BytesOtherThanThoseCheckedLeaveTheFile) {
     }
 }
 
-// A signal that ends the checker before the rename takes the new file with
-// it, and still ends it as the signal would; one ignored changes nothing.
+// Any signal that would end the checker before the rename, every one there
+// is, takes the new file with it, and still ends it as the signal would; one
+// ignored changes nothing.
 TEST_F(fixHeader, AnInterruptBeforeTheRenameLeavesNothing) {
     const std::string old = "6 6\n" + room;
-    const std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,   SIGQUIT,     SIGUSR1,
-                                      SIGPIPE, SIGALRM, SIGXCPU,  SIGIO,       SIGPROF,
-                                      SIGSYS,  SIGPWR,  SIGRTMIN, SIGRTMAX - 1};
+    const std::vector<int> signals = endingSignals();
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGABRT, SIGSEGV, SIGBUS, SIGRTMIN, SIGRTMAX}) {
+        EXPECT_NE(std::find(signals.begin(), signals.end(), sig), signals.end()) << sig;
+    }
     const auto fixWith = [&](int sig, bool ignored) {
         write("stage_1.txt", old);
         const pid_t child = fork();
         if (child == 0) {
-            const rlimit noCore{0, 0};
-            setrlimit(RLIMIT_CORE, &noCore);
+            // No core file, wherever the system would send it.
+            prctl(PR_SET_DUMPABLE, 0);
             signal(sig, ignored ? SIG_IGN : SIG_DFL);
             check::source src;
             check::look("stage_1.txt", src);
