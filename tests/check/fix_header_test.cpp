@@ -6,16 +6,21 @@
 
 #include "check/fix_header.h"
 
+#include "support/call_filter.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -567,6 +572,65 @@ TEST_F(fixHeader, ItsOwnShortageIsToldAsSuch) {
         ASSERT_FALSE(got.out.empty());
         EXPECT_EQ(got.out[0], said);
         EXPECT_EQ(contents("stage_1.txt"), old);
+        EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
+    }
+}
+
+// The flags of an open that a filter looks at: the C library adds others
+// of its own on some systems.
+constexpr unsigned OPEN_FLAGS =
+    O_ACCMODE | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_DIRECTORY | O_CLOEXEC;
+
+// In the checker's process, before exec: the kernel refuses each open with
+// these flags, as if the system's table of open files were full.
+void fullFileTableFor(unsigned flags) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 4),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, OPEN_FLAGS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, flags, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENFILE),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    filterCalls(filter);
+}
+
+// The system's table of open files full is a shortage of the checker's own,
+// as its own limit is, wherever it meets it: opening the stage, making the
+// new file, flushing the folder once the new file is in place.
+TEST_F(fixHeader, AFullFileTableIsItsOwnShortage) {
+    const std::string old = "6 6\n" + room;
+    const std::string own = ": Too many open files in system (a shortage of quorvex-check's "
+                            "own, not a fault of the file)\n";
+    struct open {
+        const char* what;
+        unsigned flags;
+        std::string said;
+        std::string after;
+    };
+    const std::vector<open> opens = {
+        {"the stage", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+         "stage_1.txt: cannot be checked" + own, old},
+        {"the new file", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+         "stage_1.txt: header not rewritten: cannot make a new file beside it" + own +
+             "stage_1.txt:1:1: warning: the header says 6 rows, but 5 follow\n",
+         old},
+        {"the folder", O_RDONLY | O_DIRECTORY | O_CLOEXEC,
+         "stage_1.txt: header set to 5 rows and 6 columns, but the folder could not be flushed "
+         "to the disk" +
+             own,
+         "5 6\n" + room},
+    };
+    for (const open& o : opens) {
+        SCOPED_TRACE(o.what);
+        write("stage_1.txt", old);
+        const unsigned flags = o.flags;
+        const ran got =
+            runProgram({"--fix-header", "stage_1.txt"}, [flags] { fullFileTableFor(flags); });
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(got.out, o.said);
+        EXPECT_EQ(contents("stage_1.txt"), o.after);
         EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
     }
 }
