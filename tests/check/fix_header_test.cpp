@@ -460,6 +460,10 @@ TEST_F(fixHeader, NotRewrittenAndToldWhy) {
     for (int i = 1; i < 4096; ++i) {
         tooMany += std::string(63, '#') + "\n";
     }
+    std::string notes;
+    while (notes.size() < 300 * 1024) {
+        notes += "A note on the maze.\n";
+    }
     struct leftAlone {
         const char* what;
         std::string file;
@@ -472,6 +476,12 @@ TEST_F(fixHeader, NotRewrittenAndToldWhy) {
          tooMany,
          [] {},
          "with 4096 rows and 63 columns the game would refuse it: " + tooManyCells(),
+         {"stage_1.txt"}},
+        // The rows the author means are not known to the end.
+        {"lines on past the limit",
+         "5 6\n" + room + notes,
+         [] {},
+         "its lines go on past the 266240 bytes a stage file's counts and rows may take",
          {"stage_1.txt"}},
         // Counting the rows before it would cut the maze the author sees.
         {"a Ctrl-Z in a row",
