@@ -220,7 +220,7 @@ void checkHeader(analysis& a, const source& src, std::int64_t rows, std::int64_t
                               " bytes a stage file's counts and rows may take"
                  : lines == 1 ? " follows"
                               : " follow") +
-                (src.ctrlZ ? " before a Ctrl-Z" : ""));
+                (src.following.ctrlZ ? " before a Ctrl-Z" : ""));
     }
     if (whole ? longest != cols : longest > cols) {
         a.headerWrong = true;
@@ -246,7 +246,6 @@ void checkCtrlZ(analysis& a, const source& src, severity kind) {
     std::string lost;
     if (at > src.gridAt && src.text[at - 1] != '\n' && supplied > 0) {
         const std::size_t length = at - src.rowAt.back();
-        a.ctrlZRow = supplied;
         if (length < a.cols) {
             lost = "the last " + count(a.cols - length, "cell") + " of " +
                    rowRange(supplied, supplied);
@@ -341,11 +340,13 @@ std::uint32_t codePoint(const std::string& text, std::size_t at, std::size_t len
 }
 
 // Characters a terminal does not just show: the C1 controls, which some
-// terminals act on, and those that reorder or hide the text around them.
+// terminals act on, and those that reorder or hide the text around them:
+// the direction marks, embeddings, overrides and isolates, the zero-width
+// and other format characters, the byte order mark and the tags.
 bool hidesText(std::uint32_t code) {
     return code < 0xA0 || code == 0x061C || (code >= 0x200B && code <= 0x200F) ||
-           (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x2069) ||
-           code == 0xFEFF;
+           (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) ||
+           code == 0xFEFF || (code >= 0xE0000 && code <= 0xE007F);
 }
 
 std::string hex(unsigned char b) {
@@ -658,6 +659,7 @@ analysis analyseRefused(const source& src) {
     analysis a;
     a.lines = src.following.lines;
     a.longest = src.following.longest;
+    a.ctrlZRow = src.following.ctrlZLine;
     // With no rows after it, there is nothing the header could be set to.
     if (src.counts && a.lines > 0) {
         checkHeader(a, src, src.rows, src.cols, severity::note);
@@ -672,6 +674,7 @@ analysis analyse(const source& src, const stage::rowTable& grid) {
     a.cols = grid.cols();
     a.lines = src.following.lines;
     a.longest = src.following.longest;
+    a.ctrlZRow = src.following.ctrlZLine;
     markCells(a, src, grid);
     checkHeader(a, src, a.rows, a.cols, severity::warning);
     checkCtrlZ(a, src, severity::warning);

@@ -58,7 +58,9 @@ struct analysis {
     std::size_t longest = 0;
     // Whether the header's counts are not those of the rows that follow.
     bool headerWrong = false;
-    // The row, from 1, that a Ctrl-Z ends in the middle; 0 for none.
+    // The row, from 1, of the rows that follow as the author wrote them, that
+    // a Ctrl-Z ends in the middle, whether the game reads that far or not;
+    // 0 for none.
     std::size_t ctrlZRow = 0;
     std::vector<diagnostic> diagnostics;
     // Per cell, row by row.

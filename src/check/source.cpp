@@ -79,6 +79,8 @@ class lineCounter {
         }
         length += text.size();
     }
+    // Whether the text so far ends in the middle of a line.
+    bool inLine() const { return length > 0; }
     lineTally finish() {
         if (length > 0) {
             endLine();
@@ -116,9 +118,12 @@ void countFollowing(stage::textReader& in, source& seen) {
         lines.add(more);
         in.take(more.size());
     }
+    const bool ctrlZ = in.ended() == stage::textReader::end::ctrlZ;
+    const bool cut = ctrlZ && lines.inLine();
     seen.following = lines.finish();
-    seen.following.whole = in.ended() == stage::textReader::end::endOfFile ||
-                           in.ended() == stage::textReader::end::ctrlZ;
+    seen.following.whole = in.ended() == stage::textReader::end::endOfFile || ctrlZ;
+    seen.following.ctrlZ = ctrlZ;
+    seen.following.ctrlZLine = cut ? seen.following.lines : 0;
 }
 
 } // namespace

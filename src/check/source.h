@@ -27,6 +27,10 @@ struct lineTally {
     // Whether the text ended within FILE_LIMIT bytes of the file, so that
     // every line was counted.
     bool whole = false;
+    // Whether a Ctrl-Z ended the text, and the line, from 1, it cuts: 0 when
+    // it stands where a line begins.
+    bool ctrlZ = false;
+    std::size_t ctrlZLine = 0;
 };
 
 // Where the game's reader found what it read, for notes that point into the file.

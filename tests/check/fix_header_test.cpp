@@ -6,14 +6,21 @@
 
 #include "check/fix_header.h"
 
+#include "support/call_filter.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +56,60 @@ int asNobody(const std::function<bool()>& look) {
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A group the user may give a file that is not their primary one: for root,
+// one made up here; for another user, one they are in as well, if any.
+std::optional<gid_t> groupNotTheUsers() {
+    if (geteuid() == 0) {
+        return 4242;
+    }
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<std::size_t>(
+        std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    for (const gid_t group : groups) {
+        if (group != getegid()) {
+            return group;
+        }
+    }
+    return std::nullopt;
+}
+
+const char* const NO_OTHER_GROUP =
+    "the user is in no group but their primary one, so no file of another group of theirs "
+    "can be made";
+
+// Every signal whose default action ends a program, found by raising each in
+// a child of its own: all but SIGKILL, on which no program can act, and those
+// the C library keeps for itself, which no program may handle.
+std::vector<int> endingSignals() {
+    std::vector<int> found;
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        struct sigaction was {};
+        if (sig == SIGKILL || sigaction(sig, nullptr, &was) != 0) {
+            continue;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            prctl(PR_SET_DUMPABLE, 0);
+            signal(sig, SIG_DFL);
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, sig);
+            sigprocmask(SIG_UNBLOCK, &one, nullptr);
+            raise(sig);
+            _exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, WUNTRACED), child);
+        if (WIFSTOPPED(status)) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        } else if (WIFSIGNALED(status) && WTERMSIG(status) == sig) {
+            found.push_back(sig);
+        }
+    }
+    return found;
 }
 
 class fixHeader : public scratchTest {
@@ -125,6 +186,44 @@ TEST_F(fixHeader, KeepsTheModeAndFollowsALink) {
     EXPECT_EQ(fs::status("real/maze.txt").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(std::distance(fs::directory_iterator("real"), fs::directory_iterator()), 1);
+}
+
+// Set-user-ID, set-group-ID and sticky bits as well as the permissions.
+TEST_F(fixHeader, KeepsEveryModeBit) {
+    for (const mode_t mode : {04755, 02755, 01644, 07775, 0400}) {
+        SCOPED_TRACE(mode);
+        write("stage_1.txt", "6 6\n" + room);
+        ASSERT_EQ(chmod("stage_1.txt", mode), 0);
+        EXPECT_EQ(runChecker({"--fix-header", "stage_1.txt"}).status, 0);
+        EXPECT_EQ(contents("stage_1.txt"), "5 6\n" + room);
+        struct stat after {};
+        ASSERT_EQ(stat("stage_1.txt", &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+    }
+}
+
+// A stage shared with a group of the user's that is not their primary one:
+// the new file, made in the user's group, is given the old one's, and its
+// set-ID bits, which giving a file a group clears, after it.
+TEST_F(fixHeader, KeepsAGroupThatIsNotTheUsers) {
+    const std::optional<gid_t> group = groupNotTheUsers();
+    if (!group) {
+        GTEST_SKIP() << NO_OTHER_GROUP;
+    }
+    for (const mode_t mode : {0664, 06775, 07775}) {
+        SCOPED_TRACE(mode);
+        write("stage_1.txt", "6 6\n" + room);
+        ASSERT_EQ(chown("stage_1.txt", geteuid(), *group), 0);
+        ASSERT_EQ(chmod("stage_1.txt", mode), 0);
+        EXPECT_EQ(runChecker({"--fix-header", "stage_1.txt"}).status, 0);
+        EXPECT_EQ(contents("stage_1.txt"), "5 6\n" + room);
+        struct stat after {};
+        ASSERT_EQ(stat("stage_1.txt", &after), 0);
+        EXPECT_EQ(after.st_uid, geteuid());
+        EXPECT_EQ(after.st_gid, *group);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
+    }
 }
 
 TEST_F(fixHeader, ARightHeaderIsLeftAlone) {
@@ -227,7 +326,7 @@ TEST_F(fixHeader, ASaveThatLandsMeanwhileIsKept) {
         bool early = false;
     };
     const std::string saved = "5 6\n" + room.substr(0, room.size() - 3) + "#\n\n";
-    const std::vector<save> saves = {
+    std::vector<save> saves = {
         {"saved as a new file",
          [&] {
              write("saving", saved);
@@ -264,8 +363,15 @@ TEST_F(fixHeader, ASaveThatLandsMeanwhileIsKept) {
          [&] { std::ofstream("stage_1.txt", std::ios::app) << "notes\n"; },
          "5 6\n" + room + "n\nnotes\n", true},
     };
+    if (const std::optional<gid_t> group = groupNotTheUsers()) {
+        saves.push_back({"given to another group",
+                         [group] { ASSERT_EQ(chown("stage_1.txt", geteuid(), *group), 0); },
+                         "6 6\n" + room});
+    }
     for (const save& s : saves) {
         SCOPED_TRACE(s.what);
+        // A new file, whatever the last save left: read-only stops none but root.
+        fs::remove("stage_1.txt");
         // Early, in a note after the rows, which the game does not read.
         write("stage_1.txt", s.early ? "5 6\n" + room + "n\n" : "6 6\n" + room);
         check::source src;
@@ -307,19 +413,21 @@ TEST_F(fixHeader, BytesOtherThanThoseCheckedLeaveTheFile) {
     }
 }
 
-// A signal that ends the checker before the rename takes the new file with
-// it, and still ends it as the signal would; one ignored changes nothing.
+// Any signal that would end the checker before the rename, every one there
+// is, takes the new file with it, and still ends it as the signal would; one
+// ignored changes nothing.
 TEST_F(fixHeader, AnInterruptBeforeTheRenameLeavesNothing) {
     const std::string old = "6 6\n" + room;
-    const std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,   SIGQUIT,     SIGUSR1,
-                                      SIGPIPE, SIGALRM, SIGXCPU,  SIGIO,       SIGPROF,
-                                      SIGSYS,  SIGPWR,  SIGRTMIN, SIGRTMAX - 1};
+    const std::vector<int> signals = endingSignals();
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGABRT, SIGSEGV, SIGBUS, SIGRTMIN, SIGRTMAX}) {
+        EXPECT_NE(std::find(signals.begin(), signals.end(), sig), signals.end()) << sig;
+    }
     const auto fixWith = [&](int sig, bool ignored) {
         write("stage_1.txt", old);
         const pid_t child = fork();
         if (child == 0) {
-            const rlimit noCore{0, 0};
-            setrlimit(RLIMIT_CORE, &noCore);
+            // No core file, wherever the system would send it.
+            prctl(PR_SET_DUMPABLE, 0);
             signal(sig, ignored ? SIG_IGN : SIG_DFL);
             check::source src;
             check::look("stage_1.txt", src);
@@ -352,6 +460,10 @@ TEST_F(fixHeader, NotRewrittenAndToldWhy) {
     for (int i = 1; i < 4096; ++i) {
         tooMany += std::string(63, '#') + "\n";
     }
+    std::string notes;
+    while (notes.size() < 300 * 1024) {
+        notes += "A note on the maze.\n";
+    }
     struct leftAlone {
         const char* what;
         std::string file;
@@ -364,6 +476,12 @@ TEST_F(fixHeader, NotRewrittenAndToldWhy) {
          tooMany,
          [] {},
          "with 4096 rows and 63 columns the game would refuse it: " + tooManyCells(),
+         {"stage_1.txt"}},
+        // The rows the author means are not known to the end.
+        {"lines on past the limit",
+         "5 6\n" + room + notes,
+         [] {},
+         "its lines go on past the 266240 bytes a stage file's counts and rows may take",
          {"stage_1.txt"}},
         // Counting the rows before it would cut the maze the author sees.
         {"a Ctrl-Z in a row",
@@ -394,6 +512,40 @@ TEST_F(fixHeader, NotRewrittenAndToldWhy) {
         }
         for (const std::string& name : c.names) {
             fs::remove(name);
+        }
+    }
+}
+
+// A Ctrl-Z in any row, the first to the last, under headers wrong in each
+// way: rows past the header's, fewer rows or columns than it says, counts the
+// game refuses. Set to the lines before it, the header would cut the maze the
+// author sees in that row. In the room, the game refuses a first row cut
+// short for want of a free cell; in a room open at the top, it plays one.
+TEST_F(fixHeader, ACtrlZInAnyRowLeavesTheFile) {
+    const std::string openTop = "#    #\n" + room.substr(room.find('\n') + 1);
+    for (const auto& [header, lines] : {std::pair{"1 6\n", splitLines(room)},
+                                        {"9 6\n", splitLines(room)},
+                                        {"5 9\n", splitLines(room)},
+                                        {"0 6\n", splitLines(room)},
+                                        {"1 6\n", splitLines(openTop)},
+                                        {"9 6\n", splitLines(openTop)}}) {
+        for (std::size_t row = 0; row < lines.size(); ++row) {
+            std::string file = header;
+            for (std::size_t y = 0; y < lines.size(); ++y) {
+                file +=
+                    (y == row ? lines[y].substr(0, 3) + '\x1A' + lines[y].substr(3) : lines[y]) +
+                    '\n';
+            }
+            SCOPED_TRACE(file);
+            write("stage_1.txt", file);
+            const checked got = runChecker({"--fix-header", "stage_1.txt"});
+            const std::string said = "stage_1.txt: header not rewritten: a Ctrl-Z in row " +
+                                     std::to_string(row + 1) +
+                                     " ends the file there for the game: take it out first";
+            EXPECT_NE(std::find(got.out.begin(), got.out.end(), said), got.out.end());
+            EXPECT_EQ(got.status, 1);
+            EXPECT_EQ(contents("stage_1.txt"), file);
+            EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
         }
     }
 }
@@ -430,6 +582,65 @@ TEST_F(fixHeader, ItsOwnShortageIsToldAsSuch) {
         ASSERT_FALSE(got.out.empty());
         EXPECT_EQ(got.out[0], said);
         EXPECT_EQ(contents("stage_1.txt"), old);
+        EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
+    }
+}
+
+// The flags of an open that a filter looks at: the C library adds others
+// of its own on some systems.
+constexpr unsigned OPEN_FLAGS =
+    O_ACCMODE | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_DIRECTORY | O_CLOEXEC;
+
+// In the checker's process, before exec: the kernel refuses each open with
+// these flags, as if the system's table of open files were full.
+void fullFileTableFor(unsigned flags) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 4),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, OPEN_FLAGS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, flags, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENFILE),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    filterCalls(filter);
+}
+
+// The system's table of open files full is a shortage of the checker's own,
+// as its own limit is, wherever it meets it: opening the stage, making the
+// new file, flushing the folder once the new file is in place.
+TEST_F(fixHeader, AFullFileTableIsItsOwnShortage) {
+    const std::string old = "6 6\n" + room;
+    const std::string own = ": Too many open files in system (a shortage of quorvex-check's "
+                            "own, not a fault of the file)\n";
+    struct open {
+        const char* what;
+        unsigned flags;
+        std::string said;
+        std::string after;
+    };
+    const std::vector<open> opens = {
+        {"the stage", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+         "stage_1.txt: cannot be checked" + own, old},
+        {"the new file", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+         "stage_1.txt: header not rewritten: cannot make a new file beside it" + own +
+             "stage_1.txt:1:1: warning: the header says 6 rows, but 5 follow\n",
+         old},
+        {"the folder", O_RDONLY | O_DIRECTORY | O_CLOEXEC,
+         "stage_1.txt: header set to 5 rows and 6 columns, but the folder could not be flushed "
+         "to the disk" +
+             own,
+         "5 6\n" + room},
+    };
+    for (const open& o : opens) {
+        SCOPED_TRACE(o.what);
+        write("stage_1.txt", old);
+        const unsigned flags = o.flags;
+        const ran got =
+            runProgram({"--fix-header", "stage_1.txt"}, [flags] { fullFileTableFor(flags); });
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(got.out, o.said);
+        EXPECT_EQ(contents("stage_1.txt"), o.after);
         EXPECT_EQ(names(), std::vector<std::string>{"stage_1.txt"});
     }
 }

@@ -2,6 +2,11 @@
 // each with its line and column, and the exit status.
 #include "check_fixture.h"
 
+#include "check/analysis.h"
+
+#include <cstdint>
+#include <cstdio>
+
 namespace {
 
 using namespace support;
@@ -175,6 +180,20 @@ std::vector<fixture> fixtures() {
           f + "5:4: warning: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing "
               "after it, and fills the last 3 cells of row 4 and row 5 with wall"},
          2},
+        {"a Ctrl-Z in the first row",
+         "3 6\n#   \x1A#\n#    #\n######\n",
+         {f + "1:1: warning: the header says 3 rows, but 1 follows before a Ctrl-Z",
+          f + "1:1: warning: only 3 free cells: the ship and six aliens need 7",
+          f + "1:3: warning: the header says 6 columns, but the longest row has 4",
+          f + "2:2: note: 3 free cells in straight blind alleys, which the aliens' probe turns "
+              "back from (--map marks them)",
+          f + "2:5: warning: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing "
+              "after it, and fills the last 2 cells of row 1 and rows 2 to 3 with wall"},
+         2},
+        {"a Ctrl-Z in a row after those the game reads",
+         "5 6\n" + room + "#  \x1A #\n",
+         {f + "1:1: warning: the header says 5 rows, but 6 follow before a Ctrl-Z"},
+         2},
         {"a Ctrl-Z where a row begins",
          "5 6\n######\n#    #\n#    #\n#    #\n\x1A######\n",
          {f + "1:1: warning: the header says 5 rows, but 4 follow before a Ctrl-Z",
@@ -200,6 +219,12 @@ std::vector<fixture> fixtures() {
           f + "1:1: note: the header says 3 rows, but 2 follow before a Ctrl-Z",
           f + "3:2: note: a Ctrl-Z (byte 0x1A) ends the file here: the game reads nothing after "
               "it"},
+         1},
+        {"a Ctrl-Z in the first row under counts the game refuses",
+         "0 6\n#  \x1A  #\n######\n",
+         {f + " the maze has no rows or no columns",
+          f + "1:1: note: the header says 0 rows, but 1 follows before a Ctrl-Z",
+          f + "1:3: note: the header says 6 columns, but the longest row has 3"},
          1},
         {"a Ctrl-Z in the counts",
          "5\x1A 6\n" + room,
@@ -305,6 +330,53 @@ TEST_F(checkerFixtures, NamesAreShownEscaped) {
         ASSERT_FALSE(wrong.err.empty());
         EXPECT_EQ(wrong.err[0], "quorvex-check: unknown option --" + shown);
         fs::remove(name);
+    }
+}
+
+// The UTF-8 bytes of a character.
+std::string utf8(std::uint32_t code) {
+    const auto byte = [](std::uint32_t b) { return static_cast<char>(b); };
+    if (code < 0x80) {
+        return {byte(code)};
+    }
+    if (code < 0x800) {
+        return {byte(0xC0 | code >> 6), byte(0x80 | (code & 0x3F))};
+    }
+    if (code < 0x10000) {
+        return {byte(0xE0 | code >> 12), byte(0x80 | (code >> 6 & 0x3F)),
+                byte(0x80 | (code & 0x3F))};
+    }
+    return {byte(0xF0 | code >> 18), byte(0x80 | (code >> 12 & 0x3F)),
+            byte(0x80 | (code >> 6 & 0x3F)), byte(0x80 | (code & 0x3F))};
+}
+
+// Every character in a name that hides text or reorders it is shown as its
+// bytes, each escaped: the C1 controls, the Arabic letter mark, the
+// zero-width characters and the direction marks, the line and paragraph
+// separators, the embeddings and overrides, the invisible operators, the
+// isolates and the other format controls after them, the byte order mark
+// and the tags. The characters beside them are shown as they are.
+TEST(checkerNames, EveryCharacterThatHidesOrReordersTextIsEscaped) {
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> hidden = {
+        {0x80, 0x9F},     {0x061C, 0x061C}, {0x200B, 0x200F},   {0x2028, 0x202E},
+        {0x2060, 0x206F}, {0xFEFF, 0xFEFF}, {0xE0000, 0xE007F},
+    };
+    for (const auto& [first, last] : hidden) {
+        for (std::uint32_t code = first; code <= last; ++code) {
+            std::string escaped;
+            for (const char b : utf8(code)) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(b));
+                escaped += hex;
+            }
+            EXPECT_EQ(check::printable("a" + utf8(code) + "b.txt"), "a" + escaped + "b.txt")
+                << std::hex << code;
+        }
+    }
+    for (const std::uint32_t code : {0xA0, 0x061B, 0x061F, 0x200A, 0x2010, 0x2027, 0x202F, 0x205F,
+                                     0x2070, 0xFEFC, 0xFF01, 0x1F600, 0x20000}) {
+        EXPECT_EQ(check::printable("a" + utf8(code) + "b.txt"), "a" + utf8(code) + "b.txt")
+            << std::hex << code;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -65,17 +66,22 @@ void errorsTo(const char* file) {
     close(fd);
 }
 
+// Standard output on a device that is always full; errors to err.txt.
+void outputFull() {
+    errorsTo("err.txt");
+    const int fd = open("/dev/full", O_WRONLY);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+}
+
+// A stage with a row less than its header says, and the same put right.
+const std::string warned = "5 6\n######\n#    #\n#    #\n######\n";
+const std::string fixed = "4 6\n######\n#    #\n#    #\n######\n";
+
 // A report that cannot be written is an error: a line on standard error and
 // status 1, which tells of a header already set.
 TEST_F(checkProgram, AReportThatCannotBeWrittenIsAnError) {
-    const std::string warned = "5 6\n######\n#    #\n#    #\n######\n";
-    const std::string fixed = "4 6\n######\n#    #\n#    #\n######\n";
-    const auto full = [] {
-        errorsTo("err.txt");
-        const int fd = open("/dev/full", O_WRONLY);
-        dup2(fd, STDOUT_FILENO);
-        close(fd);
-    };
+    const auto full = outputFull;
     const auto closed = [] {
         errorsTo("err.txt");
         close(STDOUT_FILENO);
@@ -111,6 +117,51 @@ TEST_F(checkProgram, AReportThatCannotBeWrittenIsAnError) {
     write("stage_1.txt", fixed);
     EXPECT_EQ(runProgram({"stage_1.txt"}, full).status, 0);
     EXPECT_EQ(contents("err.txt"), "");
+}
+
+// A file's access time set far back, so that a read of it shows: the file
+// system sets it again on the next read, where it keeps access times.
+void markUnread(const char* name) {
+    const timespec times[2] = {{0, 0}, {0, UTIME_OMIT}};
+    ASSERT_EQ(utimensat(AT_FDCWD, name, times, 0), 0);
+}
+
+bool readSinceMarked(const char* name) {
+    struct stat st {};
+    return stat(name, &st) == 0 && st.st_atim.tv_sec != 0;
+}
+
+// Once a report is lost, the run ends there: no later file is checked or
+// rewritten, whether named or found as the game finds its stages.
+TEST_F(checkProgram, NothingAfterAReportThatCannotBeWritten) {
+    write("read.txt", "a file read here");
+    markUnread("read.txt");
+    contents("read.txt");
+    // Without access times, only what is rewritten shows.
+    const bool readsShow = readSinceMarked("read.txt");
+    const std::vector<std::vector<std::string>> runs = {
+        {"--fix-header", "stage_1.txt", "stage_2.txt", "stage_3.txt"},
+        {"--fix-header"},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(args.size());
+        for (const char* name : {"stage_1.txt", "stage_2.txt", "stage_3.txt"}) {
+            write(name, warned);
+            markUnread(name);
+        }
+        EXPECT_EQ(runProgram(args, outputFull).status, 1);
+        if (readsShow) {
+            EXPECT_FALSE(readSinceMarked("stage_2.txt"));
+            EXPECT_FALSE(readSinceMarked("stage_3.txt"));
+        }
+        EXPECT_EQ(splitLines(contents("err.txt")),
+                  std::vector<std::string>{"quorvex-check: cannot write the report: No space left "
+                                           "on device; stage_1.txt: header set to 4 rows and 6 "
+                                           "columns"});
+        EXPECT_EQ(contents("stage_1.txt"), fixed);
+        EXPECT_EQ(contents("stage_2.txt"), warned);
+        EXPECT_EQ(contents("stage_3.txt"), warned);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // line it says, and the terminal left exactly as it was found (its settings,
 // the flags and owner of the file the shell shares, the normal screen, the
 // cursor shown), whatever signal, terminal or descriptors it was given.
+#include "support/call_filter.h"
 #include "support/pty_session.h"
 #include "support/scratch_folder.h"
 #include "support/stage_writer.h"
@@ -18,11 +19,8 @@
 #include <string>
 
 #include <fcntl.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <pty.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -106,16 +104,6 @@ void noCoreFiles() {
     setrlimit(RLIMIT_CORE, &none);
 }
 
-// In the program's process, before exec: the kernel answers the system calls
-// as the filter says.
-template <std::size_t n> void filterCalls(sock_filter (&filter)[n]) {
-    const sock_fprog program{static_cast<unsigned short>(n), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-        _exit(125);
-    }
-}
-
 // In the program's process, before exec: the kernel refuses every pipe asked
 // for with flags, as the game asks for its own, as if too many files were
 // open. Plain pipes, such as the sanitizers make for their own checks, are
@@ -130,7 +118,7 @@ void refusePipesWithFlags() {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EMFILE),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    filterCalls(filter);
+    support::filterCalls(filter);
 }
 
 // The system call the C library makes fcntl with.
@@ -153,7 +141,7 @@ void refuseOutputStatusFlags() {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    filterCalls(filter);
+    support::filterCalls(filter);
 }
 
 void expectTerminalAsBefore(session& s, const std::string& name) {
