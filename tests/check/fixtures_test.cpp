@@ -350,6 +350,15 @@ std::string utf8(std::uint32_t code) {
             byte(0x80 | (code >> 6 & 0x3F)), byte(0x80 | (code & 0x3F))};
 }
 
+// A stage file's name with MIDDLE between "a" and "b.txt", put together by
+// appending: g++ 12 in a 32-bit release build warns of an overlap that is
+// not there when the name is made by operator+ around a temporary.
+std::string nameAround(const std::string& middle) {
+    std::string name = "a";
+    name.append(middle).append("b.txt");
+    return name;
+}
+
 // Every character in a name that hides text or reorders it is shown as its
 // bytes, each escaped: the C1 controls, the Arabic letter mark, the
 // zero-width characters and the direction marks, the line and paragraph
@@ -369,13 +378,13 @@ TEST(checkerNames, EveryCharacterThatHidesOrReordersTextIsEscaped) {
                 std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(b));
                 escaped += hex;
             }
-            EXPECT_EQ(check::printable("a" + utf8(code) + "b.txt"), "a" + escaped + "b.txt")
+            EXPECT_EQ(check::printable(nameAround(utf8(code))), nameAround(escaped))
                 << std::hex << code;
         }
     }
     for (const std::uint32_t code : {0xA0, 0x061B, 0x061F, 0x200A, 0x2010, 0x2027, 0x202F, 0x205F,
                                      0x2070, 0xFEFC, 0xFF01, 0x1F600, 0x20000}) {
-        EXPECT_EQ(check::printable("a" + utf8(code) + "b.txt"), "a" + utf8(code) + "b.txt")
+        EXPECT_EQ(check::printable(nameAround(utf8(code))), nameAround(utf8(code)))
             << std::hex << code;
     }
 }
