@@ -14,7 +14,7 @@
 //   page.errors()                   every uncaught error and unhandled rejection in the page so far
 //   page.close()
 // and the helpers below (launch, openPage, until, screen, setCalendar,
-// setHidden, clickAt, tap, swipe, unable, unableAs), which are the one place
+// setHidden, clickAt, tap, swipe, pickFiles, dropFiles, unable, unableAs), which are the one place
 // for anything an engine does its own way (page.helpers is theirs alone). A browser's close() ends it
 // and all it started; its newErrors() gives what its pages reported since
 // the last call, closed pages' too.
@@ -253,6 +253,26 @@ async function launchPuppeteer() {
         helpers: {
           goto: (file) => page.goto(`file://${file}`),
           clickAt: ([x, y]) => page.mouse.click(x, y),
+          // Files on a file input, as its chooser gives them; and folders,
+          // in Chromium, whose driver drops them as well from outside the
+          // page, where Firefox's takes files alone over WebDriver BiDi.
+          async setFiles(selector, paths) {
+            const input = await page.$(selector);
+            try {
+              await input.uploadFile(...paths);
+            } finally {
+              await input.dispose();
+            }
+          },
+          takesFolders: ENGINE === 'chromium',
+          drop: ENGINE !== 'chromium' ? undefined : async (paths) => {
+            const cdp = await page.createCDPSession();
+            const data = {items: [], files: paths, dragOperationsMask: 1};
+            for (const type of ['dragEnter', 'dragOver', 'drop']) {
+              await cdp.send('Input.dispatchDragEvent', {type, x: 100, y: 100, data});
+            }
+            await cdp.detach();
+          },
           tap: ([x, y]) => page.touchscreen.tap(x, y),
           async swipe(points) {
             const finger = await page.touchscreen.touchStart(...points[0]);
@@ -501,6 +521,10 @@ async function launchWebKit() {
         hide,
         clickAt: ([x, y]) => inWindow(handle, () => session.actions()
             .move({x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT}).click().perform()),
+        // Files alone: a folder's path it sets as an empty file of the folder's name.
+        setFiles: (selector, paths) => inWindow(handle, async () => (await session.findElement(By.css(selector)))
+            .sendKeys(paths.join('\n'))),
+        takesFolders: false,
       },
     };
 
@@ -640,6 +664,127 @@ async function setHidden(page, hidden) {
   }
 }
 
+// The folders and files at `paths`, as a browser's chooser or a drop gives
+// them: each a file, {name, file} (its place in `files`), or a folder,
+// {name, folder}, the same of each thing in it; `files`, every file's path.
+function filesAt(paths) {
+  const files = [];
+  const entry = (at) => {
+    const name = path.basename(at);
+    if (!fs.statSync(at).isDirectory()) {
+      files.push(at);
+      return {name, file: files.length - 1};
+    }
+    return {name, folder: fs.readdirSync(at).sort().map((inner) => entry(path.join(at, inner)))};
+  };
+  const given = paths.map((p) => entry(path.resolve(p)));
+  return {given, files};
+}
+
+// In the page: the files the driver set on the harness's input `scratch`,
+// given to the page as they are in `given` (see filesAt): the files of a
+// folder picked with the file input `pick`, each with its path from the
+// folder, or else dropped, a folder's entries stand-ins that give the
+// browser's own file entries.
+function handOver({scratch, given, pick}) {
+  const input = document.getElementById(scratch);
+  const files = Array.from(input.files);
+  input.remove();
+  if (pick !== null) {
+    const picked = [];
+    const add = (entry, under) => {
+      if (entry.folder === undefined) {
+        const file = files[entry.file];
+        Object.defineProperty(file, 'webkitRelativePath', {value: under === '' ? '' : `${under}/${entry.name}`});
+        picked.push(file);
+      } else {
+        entry.folder.forEach((inner) => add(inner, under === '' ? entry.name : `${under}/${entry.name}`));
+      }
+    };
+    given.forEach((entry) => add(entry, ''));
+    const transfer = new DataTransfer();
+    picked.forEach((file) => transfer.items.add(file));
+    const target = document.querySelector(pick);
+    target.files = transfer.files;
+    target.dispatchEvent(new Event('input', {bubbles: true}));
+    target.dispatchEvent(new Event('change', {bubbles: true}));
+    return;
+  }
+  const transfer = new DataTransfer();
+  files.forEach((file) => transfer.items.add(file));
+  let dropped = transfer;
+  if (given.some((entry) => entry.folder !== undefined)) {
+    const fileEntries = Array.from(transfer.items, (item) => item.webkitGetAsEntry());
+    const entryOf = (entry, under) => {
+      if (entry.folder === undefined) {
+        return fileEntries[entry.file];
+      }
+      const fullPath = `${under}/${entry.name}`;
+      const inner = entry.folder.map((e) => entryOf(e, fullPath));
+      return {
+        isFile: false, isDirectory: true, name: entry.name, fullPath,
+        createReader() {
+          let done = false;
+          return {readEntries(ok) {
+            const some = done ? [] : inner;
+            done = true;
+            setTimeout(() => ok(some));
+          }};
+        },
+      };
+    };
+    const items = given.map((entry) => ({
+      kind: 'file', type: '',
+      getAsFile: () => (entry.folder === undefined ? files[entry.file] : null),
+      webkitGetAsEntry: () => entryOf(entry, ''),
+    }));
+    dropped = {items, files: given.filter((e) => e.folder === undefined).map((e) => files[e.file]), types: ['Files']};
+  }
+  const at = document.elementFromPoint(100, 100) || document.body;
+  for (const type of ['dragenter', 'dragover', 'drop']) {
+    const event = new DragEvent(type, {bubbles: true, cancelable: true, clientX: 100, clientY: 100});
+    Object.defineProperty(event, 'dataTransfer', {value: dropped});
+    at.dispatchEvent(event);
+  }
+}
+
+// The files at `paths` given to the page through handOver.
+async function handOverFiles(page, paths, pick) {
+  const {given, files} = filesAt(paths);
+  const scratch = 'quorvexHarnessFiles';
+  await page.evaluate((id) => {
+    const input = document.createElement('input');
+    Object.assign(input, {type: 'file', multiple: true, id});
+    input.style.display = 'none';
+    document.body.append(input);
+  }, scratch);
+  if (files.length > 0) {
+    await page.helpers.setFiles(`#${scratch}`, files);
+  }
+  await page.evaluate(handOver, {scratch, given, pick});
+}
+
+// The player picks the files or folders at `paths` (on this machine) with
+// the file input `selector`, as the browser's chooser gives them. Where the
+// engine's driver sets no folder on an input, a folder's files are set on
+// one and the page's input given them, each with its path from the folder.
+function pickFiles(page, selector, paths) {
+  const full = paths.map((p) => path.resolve(p));
+  if (page.helpers.takesFolders || !full.some((p) => fs.statSync(p).isDirectory())) {
+    return page.helpers.setFiles(selector, full);
+  }
+  return handOverFiles(page, full, selector);
+}
+
+// The player drops the files or folders at `paths` on the page. Where the
+// engine's driver drops nothing from outside the page, the page is given
+// the drop's events, with the browser's own files set on an input by the
+// driver, and for a folder stand-ins of its entries.
+function dropFiles(page, paths) {
+  const full = paths.map((p) => path.resolve(p));
+  return page.helpers.drop !== undefined ? page.helpers.drop(full) : handOverFiles(page, full, null);
+}
+
 // The mouse's click, a finger's tap, and a finger's swipe along the points
 // given, at points in CSS pixels of the window. Touch is for the engines
 // that unable('touch') lets do it.
@@ -655,5 +800,6 @@ const tap = (page, point) => touching(page).tap(point);
 const swipe = (page, points) => touching(page).swipe(points);
 
 module.exports = {
-  ENGINE, launch, openPage, until, screen, setCalendar, setHidden, clickAt, tap, swipe, unable, unableAs,
+  ENGINE, launch, openPage, until, screen, setCalendar, setHidden, clickAt, tap, swipe, pickFiles, dropFiles, unable,
+  unableAs,
 };

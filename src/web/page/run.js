@@ -15,7 +15,7 @@ const api = {
     return view.text();
   },
   play(files) {
-    return start(files === undefined ? stageFiles.bundled() : files, files !== undefined);
+    return start(files === undefined ? stageFiles.bundled() : stageFiles.given(files), files !== undefined);
   },
 };
 window.quorvex = api;
@@ -42,6 +42,9 @@ function pageFor(run) {
     },
     glyph(b, text) {
       view.glyph(b, text);
+    },
+    stages(names, most) {
+      stageFiles.know(names, most);
     },
     key(name, code, command) {
       if (!current()) {
@@ -130,6 +133,7 @@ function newRun(picked) {
   return run;
 }
 
+// A new game on files, a Map from name to bytes.
 function start(files, picked) {
   if (game !== null) {
     game.drop();
@@ -156,6 +160,11 @@ function start(files, picked) {
   }).then(() => undefined);
 }
 
+// What the page says of a set of files that gives no game.
+function say(text) {
+  ending.textContent = text;
+}
+
 // A key the game reads waits for it, while the game runs and has room for it.
 keyboard.listen((code) => {
   if (game === null || !game.alive) {
@@ -177,7 +186,7 @@ document.addEventListener('visibilitychange', () => {
   }
 });
 
-stageFiles.listen((files) => start(files, true));
+stageFiles.listen((files) => start(files, true), say);
 document.getElementById('bundled').addEventListener('click', () => void api.play());
 again.addEventListener('click', () => void start(lastFiles, lastPicked));
 
