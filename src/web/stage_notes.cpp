@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <emscripten.h>
+#include <sys/stat.h>
 
 // Each name is read as the program's file calls read a path, so that the page
 // puts a file where the game will look for it.
@@ -36,12 +37,20 @@ void tellStageFiles() {
                static_cast<double>(stage::FILE_LIMIT + 1));
 }
 
-// The checker's report on the stages of the current folder, as
-// `quorvex-check` there would make it, without colour. Without a stage_1.txt
-// there is nothing to report: the game ends at once, and the page says why.
+// The checker's report on the files of the current folder that the game
+// reads, in its order, as `quorvex-check` makes it of them named on its
+// command line, without colour: a stage_2.txt without a stage_1.txt is
+// reported as well, though the game ends before it.
 void showStageNotes() {
+    std::vector<std::string> present;
+    for (const std::string& name : check::stageNames()) {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) == 0) {
+            present.push_back(name);
+        }
+    }
     std::ostringstream out;
-    (void)check::checkStages(check::options{}, out, out);
+    (void)check::checkFiles(present, check::options{}, out, out);
     const std::string text = out.str();
     pageNotes(text.data(), static_cast<int>(text.size()));
 }
