@@ -120,14 +120,30 @@ const stageFiles = (() => {
     return read;
   }
 
-  function bytesOf(content) {
+  // What play() takes, said when it is given anything else.
+  const PLAY_TAKES = 'play() takes an object from file name to text or bytes (a Uint8Array), or nothing for the bundled stages';
+
+  function kindOf(value) {
+    if (value === null || value === undefined) {
+      return String(value);
+    }
+    if (Array.isArray(value)) {
+      return 'an array';
+    }
+    return (typeof value === 'object' ? 'an ' : 'a ') + typeof value;
+  }
+
+  function bytesOf(name, content) {
+    if (typeof content === 'string') {
+      return new TextEncoder().encode(content);
+    }
     if (content instanceof Uint8Array) {
-      return content;
+      return content.slice();
     }
     if (content instanceof ArrayBuffer) {
-      return new Uint8Array(content);
+      return new Uint8Array(content.slice(0));
     }
-    return new TextEncoder().encode(String(content));
+    throw new TypeError(`${PLAY_TAKES}: "${name}" is ${kindOf(content)}`);
   }
 
   return {
@@ -144,9 +160,25 @@ const stageFiles = (() => {
       return files;
     },
 
-    // The files play() is given, an object from name to text or bytes, as a Map from name to bytes.
+    // The files play() is given, as a Map from name to bytes, copied; a
+    // TypeError for anything but an object from name to text or bytes,
+    // before anything else is done with it.
     given(files) {
-      return new Map(Object.entries(files).map(([name, content]) => [name, bytesOf(content)]));
+      const plain = (o) => [Object.prototype, null].includes(Object.getPrototypeOf(o));
+      try {
+        if (files === null || typeof files !== 'object' || Array.isArray(files) || !plain(files)) {
+          const kind = kindOf(files);
+          throw new TypeError(`${PLAY_TAKES}, not ${kind === 'an object' ? 'an object of another kind' : kind}`);
+        }
+        const copy = new Map();
+        for (const [name, content] of Object.entries(files)) {
+          copy.set(name, bytesOf(name, content));
+        }
+        return copy;
+      } catch (error) {
+        throw error instanceof TypeError && error.message.startsWith(PLAY_TAKES) ? error :
+          new TypeError(`${PLAY_TAKES}: the object given could not be read (${told(error)})`);
+      }
     },
 
     // The files, a Map from name to bytes, as the program's current folder.

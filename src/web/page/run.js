@@ -14,8 +14,16 @@ const api = {
   screen() {
     return view.text();
   },
+  // Anything but what play() takes is refused before the running game is touched.
   play(files) {
-    return start(files === undefined ? stageFiles.bundled() : stageFiles.given(files), files !== undefined);
+    if (files === undefined) {
+      return start(stageFiles.bundled(), false);
+    }
+    try {
+      return start(stageFiles.given(files), true);
+    } catch (error) {
+      return Promise.reject(error);
+    }
   },
 };
 window.quorvex = api;
