@@ -138,6 +138,13 @@ function typable(key) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// `outer`, a function for the page that calls INNER, with the source of
+// `inner` written in its place: the page runs it with no eval, which the
+// page's Content-Security-Policy may refuse.
+function inlined(outer, inner) {
+  return new Function(`return ${String(outer).replace('INNER', () => `(${String(inner)})`)};`)();
+}
+
 // Runs first in the page, before any script of its own: the calendar, and
 // the hook that keeps every error the page is told of: `thrown`, each error
 // uncaught or rejection no one handled, which WebDriver does not tell, and
@@ -223,7 +230,12 @@ async function launchPuppeteer() {
     async newPage({calendar, before, device}) {
       const page = await browser.newPage();
       const thrown = [];
-      page.on('pageerror', (e) => thrown.push(e.message));
+      // Firefox tells as errors of the page, over WebDriver BiDi, also what
+      // the page's Content-Security-Policy refused, which no script threw and
+      // the other engines do not tell so: a refusal that matters shows in
+      // what the page then throws.
+      const refusal = (message) => ENGINE === 'firefox' && message.startsWith('Content-Security-Policy: ');
+      page.on('pageerror', (e) => refusal(e.message) || thrown.push(e.message));
       if (device !== undefined) {
         await page.setViewport(DEVICES[device]);
       }
@@ -417,9 +429,10 @@ async function startDriver(display, children) {
   }
 }
 
-// The page's script as the driver runs it: fn(arg), awaited, its result as JSON.
-const RUN = `const [source, arg, done] = arguments;
-Promise.resolve().then(() => (0, eval)('(' + source + ')')(arg)).then(
+// The page's script as the driver runs it: fn(arg), awaited, its result as
+// JSON; fn's source is written into it, as the page's policy may refuse eval.
+const script = (fn) => `const [arg, done] = arguments;
+Promise.resolve().then(() => (${String(fn)})(arg)).then(
     (value) => done({json: JSON.stringify(value)}),
     (e) => done({error: e instanceof Error ? e.name + ': ' + e.message : String(e)}));`;
 
@@ -490,7 +503,7 @@ async function launchWebKit() {
       return session.getWindowHandle();
     });
     const run = async (fn, arg) => {
-      const result = await inWindow(handle, () => session.executeAsyncScript(RUN, String(fn), arg === undefined ? null : arg));
+      const result = await inWindow(handle, () => session.executeAsyncScript(script(fn), arg === undefined ? null : arg));
       if (result.error !== undefined) {
         throw new Error(`in the page: ${result.error}`);
       }
@@ -500,13 +513,13 @@ async function launchWebKit() {
     let rect = null;
     const page = {
       evaluate: run,
-      $eval: (selector, fn, arg) => run(({selector, source, arg}) => {
+      $eval: (selector, fn, arg) => run(inlined(({selector, arg}) => {
         const element = document.querySelector(selector);
         if (element === null) {
           throw new Error(`no element matches ${selector}`);
         }
-        return (0, eval)('(' + source + ')')(element, arg);
-      }, {selector, source: String(fn), arg}),
+        return INNER(element, arg);
+      }, fn), {selector, arg}),
       click: (selector) => inWindow(handle, async () => (await session.findElement(By.css(selector))).click()),
       errors: () => run(() => [...globalThis.quorvexHarness.thrown, ...globalThis.quorvexHarness.told]),
       keyboard: {
@@ -620,8 +633,8 @@ async function openPage(browser, pagePath, {calendar, before, device, gamepads} 
 // Waits until fn(quorvex, arg) in the page is true, looking at every frame;
 // returns its value.
 function until(page, fn, arg, timeout = 20000) {
-  return page.evaluate(({source, arg, timeout}) => new Promise((resolve, reject) => {
-    const test = (0, eval)('(' + source + ')');
+  return page.evaluate(inlined(({source, arg, timeout}) => new Promise((resolve, reject) => {
+    const test = INNER;
     const start = performance.now();
     const look = () => {
       let value;
@@ -640,7 +653,7 @@ function until(page, fn, arg, timeout = 20000) {
       }
     };
     look();
-  }), {source: String(fn), arg: arg === undefined ? null : arg, timeout});
+  }), fn), {source: String(fn), arg: arg === undefined ? null : arg, timeout});
 }
 
 // Sets the page's calendar time, in seconds, from now on.
