@@ -141,7 +141,8 @@ function newRun(picked) {
   return run;
 }
 
-// A new game on files, a Map from name to bytes.
+// A new game on files, a Map from name to bytes. Settled once the program
+// has started; a program that cannot start says why on the page, and rejects.
 function start(files, picked) {
   if (game !== null) {
     game.drop();
@@ -160,12 +161,33 @@ function start(files, picked) {
   notes.classList.remove('shown');
   view.clear();
   document.getElementById('stage').focus();
+  // What made the program give up, as the browser said it.
+  let abortedBy = null;
   return createQuorvex({
     page: pageFor(run),
-    preRun: [(module) => stageFiles.install(module.FS, files)],
+    noInitialRun: true,
     print: () => {},
     printErr: (text) => console.error(text),
-  }).then(() => undefined);
+    onAbort: (what) => {
+      abortedBy = what;
+    },
+  }).then((module) => {
+    stageFiles.install(module.FS, files);
+    module.callMain([]);
+  }).catch((error) => {
+    if (game === run) {
+      run.alive = false;
+      document.body.classList.remove('playing');
+      ending.textContent = 'The game could not start: ' + told(abortedBy === null ? error : abortedBy);
+    }
+    throw error;
+  });
+}
+
+// A game the page's own buttons and pickers start: one that cannot start has
+// said why on the page.
+function playOnPage(files, picked) {
+  start(files, picked).catch(() => undefined);
 }
 
 // What the page says of a set of files that gives no game.
@@ -194,8 +216,8 @@ document.addEventListener('visibilitychange', () => {
   }
 });
 
-stageFiles.listen((files) => start(files, true), say);
-document.getElementById('bundled').addEventListener('click', () => void api.play());
-again.addEventListener('click', () => void start(lastFiles, lastPicked));
+stageFiles.listen((files) => playOnPage(files, true), say);
+document.getElementById('bundled').addEventListener('click', () => playOnPage(stageFiles.bundled(), false));
+again.addEventListener('click', () => playOnPage(lastFiles, lastPicked));
 
-void api.play();
+playOnPage(stageFiles.bundled(), false);
