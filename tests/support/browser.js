@@ -14,7 +14,7 @@
 //   page.errors()                   every uncaught error and unhandled rejection in the page so far
 //   page.close()
 // and the helpers below (launch, openPage, until, screen, setCalendar,
-// setHidden, clickAt, tap, swipe, pickFiles, dropFiles, unable, unableAs), which are the one place
+// setHidden, clickAt, tap, swipe, pickFiles, dropFiles, setPixelRatio, unable, unableAs), which are the one place
 // for anything an engine does its own way (page.helpers is theirs alone). A browser's close() ends it
 // and all it started; its newErrors() gives what its pages reported since
 // the last call, closed pages' too.
@@ -29,12 +29,13 @@ const ENGINE = process.env.QUORVEX_ENGINE || 'chromium';
 
 // What an engine's driver cannot do, and why: a test of it is skipped there.
 // 'touch' is a finger on the page (tap, swipe); 'touch screen' a device of
-// DEVICES with one, its pointer coarse.
+// DEVICES with one, its pointer coarse; 'pixel ratio' any but 1.
 const LACKS = {
   chromium: {},
   firefox: {'touch screen': 'puppeteer makes it no touch screen over WebDriver BiDi: its pointer stays fine'},
   webkit: {'touch': 'its WebDriver sends touch actions as mouse events',
-           'touch screen': 'its WebDriver emulates no device but by the window\'s size'},
+           'touch screen': 'its WebDriver emulates no device but by the window\'s size',
+           'pixel ratio': 'its WebDriver sets no pixel ratio: a page has its display\'s, 1 here'},
 };
 const NAMES = {chromium: 'Chromium', firefox: 'Firefox ESR', webkit: 'WebKitGTK'};
 if (!(ENGINE in NAMES)) {
@@ -277,6 +278,16 @@ async function launchPuppeteer() {
             }
           },
           takesFolders: ENGINE === 'chromium',
+          // Chromium's emulation changes the ratio without telling the
+          // page's media queries, as a change of screen does; they are told
+          // once a change of the media type has it evaluate them again.
+          async setView({width, height, ratio}) {
+            await page.setViewport({width, height, deviceScaleFactor: ratio});
+            if (ENGINE === 'chromium') {
+              await page.emulateMediaType('screen');
+              await page.emulateMediaType(null);
+            }
+          },
           drop: ENGINE !== 'chromium' ? undefined : async (paths) => {
             const cdp = await page.createCDPSession();
             const data = {items: [], files: paths, dragOperationsMask: 1};
@@ -538,6 +549,7 @@ async function launchWebKit() {
         setFiles: (selector, paths) => inWindow(handle, async () => (await session.findElement(By.css(selector)))
             .sendKeys(paths.join('\n'))),
         takesFolders: false,
+        setView: ({width, height}) => fit({width, height}),
       },
     };
 
@@ -574,15 +586,19 @@ async function launchWebKit() {
       });
     }
 
+    // Sizes the window so that its inner size is `inner`.
+    function fit(inner) {
+      return inWindow(handle, async () => {
+        const win = session.manage().window();
+        const outer = await win.getRect();
+        const [width, height] = await session.executeScript('return [innerWidth, innerHeight]');
+        rect = {width: outer.width + inner.width - width, height: outer.height + inner.height - height};
+        await win.setRect(rect);
+      });
+    }
+
     // The window's inner size as the other engines' pages have it, or the device's.
-    const inner = options.device === undefined ? VIEWPORT : DEVICES[options.device];
-    await inWindow(handle, async () => {
-      const win = session.manage().window();
-      const outer = await win.getRect();
-      const [width, height] = await session.executeScript('return [innerWidth, innerHeight]');
-      rect = {width: outer.width + inner.width - width, height: outer.height + inner.height - height};
-      await win.setRect(rect);
-    });
+    await fit(options.device === undefined ? VIEWPORT : DEVICES[options.device]);
     ledger.add(page);
     return page;
   }
@@ -798,6 +814,17 @@ function dropFiles(page, paths) {
   return page.helpers.drop !== undefined ? page.helpers.drop(full) : handOverFiles(page, full, null);
 }
 
+// Shows the page at `ratio` device pixels to the CSS pixel, its window
+// `width` x `height` CSS pixels, as a screen of that density would: a ratio
+// but 1 is for the engines that unable('pixel ratio') lets show it.
+function setPixelRatio(page, ratio, {width = 800, height = 600} = {}) {
+  const cannot = ratio !== 1 && unable('pixel ratio');
+  if (cannot) {
+    throw new Error(`no pixel ratio of ${ratio} here: ${cannot}`);
+  }
+  return page.helpers.setView({width, height, ratio});
+}
+
 // The mouse's click, a finger's tap, and a finger's swipe along the points
 // given, at points in CSS pixels of the window. Touch is for the engines
 // that unable('touch') lets do it.
@@ -813,6 +840,6 @@ const tap = (page, point) => touching(page).tap(point);
 const swipe = (page, points) => touching(page).swipe(points);
 
 module.exports = {
-  ENGINE, launch, openPage, until, screen, setCalendar, setHidden, clickAt, tap, swipe, pickFiles, dropFiles, unable,
-  unableAs,
+  ENGINE, launch, openPage, until, screen, setCalendar, setHidden, clickAt, tap, swipe, pickFiles, dropFiles,
+  setPixelRatio, unable, unableAs,
 };

@@ -20,20 +20,39 @@ const view = (() => {
   let cellW = 8;
   let cellH = 16;
 
-  // Whole device pixels a cell, twice as tall as wide, the largest that fit.
+  const whole = (x) => Math.abs(x - Math.round(x)) < 1e-6;
+
+  // A length in device pixels as CSS pixels: whole ones where it comes out so.
+  function cssPixels(device, ratio) {
+    const css = device / ratio;
+    return (whole(css) ? Math.round(css) : css) + 'px';
+  }
+
+  // Whole device pixels a cell, twice as tall as wide, the largest that fit;
+  // at a fractional pixel ratio the largest of those whose rows come to
+  // whole CSS pixels, where one fits, so that the browser shows each canvas
+  // at exactly the size it is drawn and no glyph is resampled.
   function layout() {
+    if (rows.length === 0) {
+      return;
+    }
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(stage.clientWidth, 1) * ratio;
     const height = Math.max(stage.clientHeight, 1) * ratio;
-    const w = Math.max(1, Math.floor(Math.min(width / cols, height / (2 * rows.length))));
-    cellW = w;
-    cellH = 2 * w;
+    const most = Math.max(1, Math.floor(Math.min(width / cols, height / (2 * rows.length))));
+    const exact = (w) => whole((cols * w) / ratio) && whole((2 * w) / ratio);
+    let w = most;
+    while (w > 1 && !exact(w)) {
+      --w;
+    }
+    cellW = exact(w) ? w : most;
+    cellH = 2 * cellW;
     for (const ctx of rows) {
       const row = ctx.canvas;
       row.width = cols * cellW;
       row.height = cellH;
-      row.style.width = row.width / ratio + 'px';
-      row.style.height = row.height / ratio + 'px';
+      row.style.width = cssPixels(row.width, ratio);
+      row.style.height = cssPixels(row.height, ratio);
       ctx.font = Math.floor(cellH * 0.8) + 'px "DejaVu Sans Mono", ui-monospace, monospace';
       ctx.textAlign = 'center';
       ctx.textBaseline = 'middle';
@@ -55,7 +74,18 @@ const view = (() => {
     }
   }
 
+  // A change of the pixel ratio alone, as when the window moves to a screen
+  // of another density, changes no size the page watches: it is watched for
+  // itself.
+  function watchRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+      layout();
+      watchRatio();
+    }, {once: true});
+  }
+
   new ResizeObserver(layout).observe(stage);
+  watchRatio();
 
   return {
     // A blank view of `width` x `height` cells; its canvases are made anew
