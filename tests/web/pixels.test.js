@@ -1,6 +1,7 @@
 // The view on the screen's pixels: each canvas shown at exactly the size it
 // is drawn at whole and fractional pixel ratios, drawn again when the ratio
-// alone changes.
+// alone changes; and the block and box glyphs filling their cells, so that
+// walls drawn with them join.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -63,4 +64,66 @@ describe('each canvas is shown at exactly the size it is drawn', () => {
     }
     await setPixelRatio(shared.page, 1);
   });
+});
+
+describe('block and box glyphs fill their cells', () => {
+  // A wall of full blocks around a column of double and one of single
+  // vertical lines, each three rows high.
+  const FULL = 0xdb;
+  const DOUBLE = 0xba;
+  const SINGLE = 0xb3;
+  const rows = [
+    Array(9).fill(FULL),
+    [FULL, 0x20, DOUBLE, 0x20, 0x20, SINGLE, 0x20, 0x20, FULL],
+    [FULL, 0x20, DOUBLE, 0x20, 0x20, SINGLE, 0x20, 0x20, FULL],
+    [FULL, 0x20, DOUBLE, 0x20, 0x20, SINGLE, 0x20, 0x20, FULL],
+    Array(9).fill(FULL),
+  ];
+  const stage = [...new TextEncoder().encode('5 9\n'), ...rows.flatMap((r) => [...r, 0x0a])];
+
+  // Which device pixels of the cells at columns `cols` and rows `from` to
+  // `to` are lit, as rows of 0 and 1 from the top of the first cell down.
+  const lit = (page, cols, from, to) => page.evaluate(({cols, from, to}) => {
+    const canvases = [...document.querySelectorAll('#view canvas')];
+    const cellW = canvases[0].width / 80;
+    const pixels = [];
+    for (let r = from; r <= to; ++r) {
+      const c = canvases[r];
+      const data = c.getContext('2d').getImageData(cols[0] * cellW, 0, (cols[1] - cols[0] + 1) * cellW, c.height);
+      for (let y = 0; y < data.height; ++y) {
+        const line = [];
+        for (let x = 0; x < data.width; ++x) {
+          line.push(data.data[(y * data.width + x) * 4] > 0x60 ? 1 : 0);
+        }
+        pixels.push(line);
+      }
+    }
+    return pixels;
+  }, {cols, from, to});
+
+  // The columns of pixels lit from top to bottom.
+  const litThrough = (pixels) => pixels[0].map((_, x) => x).filter((x) => pixels.every((line) => line[x] === 1));
+  // How many runs of neighbouring columns they make: a stroke each.
+  const strokes = (columns) => columns.filter((x, k) => k === 0 || columns[k - 1] !== x - 1).length;
+  const crossed = (pixels) => pixels.some((line) => line.every((p) => p === 1));
+
+  for (const ratio of [1, 1.5, 3]) {
+    test(`at a pixel ratio of ${ratio}: a wall of full blocks has no stripe, and vertical lines join across rows`, {skip: unableAt(ratio)}, async () => {
+      await setPixelRatio(shared.page, ratio);
+      await shared.page.evaluate((bytes) => window.quorvex.play({'stage_1.txt': new Uint8Array(bytes)}), stage);
+      await until(shared.page, (q) => q.screen().some((r) => /^Lives = /.test(r)));
+      const wall = await lit(shared.page, [0, 8], 0, 0);
+      assert.ok(wall.every((line) => line.every((p) => p === 1)), 'the top wall has unlit pixels');
+      const side = await lit(shared.page, [0, 0], 0, 4);
+      assert.ok(side.every((line) => line.every((p) => p === 1)), 'the left wall has unlit pixels');
+
+      for (const [what, col, count] of [['single', 5, 1], ['double', 2, 2]]) {
+        const pixels = await lit(shared.page, [col, col], 1, 3);
+        const through = litThrough(pixels);
+        assert.equal(strokes(through), count, `the ${what} line's pixels lit through its three rows are ${through.join(',')}`);
+        assert.ok(!crossed(pixels), `a line runs across the ${what} vertical line`);
+      }
+      await setPixelRatio(shared.page, 1);
+    });
+  }
 });
