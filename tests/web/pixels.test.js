@@ -66,6 +66,27 @@ describe('each canvas is shown at exactly the size it is drawn', () => {
   });
 });
 
+test('a window made smaller gives the page no scrollbars, though the view was drawn for a larger one', async () => {
+  await setPixelRatio(shared.page, 1, {width: 1013, height: 707});
+  await g.startGame(shared.page, null);
+  await canvasSizes(shared.page, 1);
+  // Every width the stage is laid out at from now on, the first its width now.
+  await shared.page.evaluate(() => {
+    window.stageWidths = [];
+    window.stageWatch = new ResizeObserver((seen) => seen.forEach((e) => window.stageWidths.push(e.contentRect.width)));
+    window.stageWatch.observe(document.getElementById('stage'));
+  });
+  await until(shared.page, () => window.stageWidths.length > 0);
+  await setPixelRatio(shared.page, 1, {width: 640, height: 480});
+  await canvasSizes(shared.page, 1);
+  const widths = await shared.page.evaluate(() => {
+    window.stageWatch.disconnect();
+    return window.stageWidths;
+  });
+  assert.deepEqual(widths.slice(1), [640], `the stage was laid out ${widths.join(', ')} CSS pixels wide`);
+  await setPixelRatio(shared.page, 1);
+});
+
 describe('block and box glyphs fill their cells', () => {
   // A wall of full blocks around a column of double and one of single
   // vertical lines, each three rows high.
