@@ -146,6 +146,24 @@ function inlined(outer, inner) {
   return new Function(`return ${String(outer).replace('INNER', () => `(${String(inner)})`)};`)();
 }
 
+// In the page, for WebKit: WebKitGTK, under load, now and then looks at its
+// ResizeObservers between frames and tells there of a loop where there is
+// none, calling the observer with the new size only at the next frame (as a
+// game starts or ends, and the notes or the bar change the stage's size).
+// With a frame asked for after each call of an observer it tells of none,
+// and a loop the page makes is still told.
+function observersInFrames() {
+  const Observer = window.ResizeObserver;
+  window.ResizeObserver = class extends Observer {
+    constructor(callback) {
+      super((...args) => {
+        requestAnimationFrame(() => {});
+        return callback(...args);
+      });
+    }
+  };
+}
+
 // Runs first in the page, before any script of its own: the calendar, and
 // the hook that keeps every error the page is told of: `thrown`, each error
 // uncaught or rejection no one handled, which WebDriver does not tell, and
@@ -155,6 +173,9 @@ function prelude({calendar, before}) {
   const lines = [`globalThis.quorvexHarness = {calendar: ${JSON.stringify(calendar === undefined ? null : calendar)}, thrown: [], told: []};`];
   if (calendar !== undefined) {
     lines.push('Date.now = () => globalThis.quorvexHarness.calendar * 1000;');
+  }
+  if (ENGINE === 'webkit') {
+    lines.push(`(${observersInFrames})();`);
   }
   lines.push(`(() => {
   const {thrown, told} = globalThis.quorvexHarness;
