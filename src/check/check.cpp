@@ -268,14 +268,23 @@ int checkFiles(const std::vector<std::string>& paths, const options& opts, std::
     return status;
 }
 
+std::vector<std::string> stageNames() {
+    std::vector<std::string> names;
+    for (std::uint16_t n = 1; stage::nameChar(n) != '\0'; ++n) {
+        names.push_back(stage::fileName(n));
+    }
+    return names;
+}
+
 int checkStages(const options& opts, std::ostream& out, std::ostream& err) {
     int status = CLEAN;
     // The game's own order, up to the first stage it would not find.
-    for (std::uint16_t n = 1; stage::nameChar(n) != '\0'; ++n) {
-        const std::string path = std::string("stage_") + stage::nameChar(n) + ".txt";
+    const std::vector<std::string> names = stageNames();
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const std::string& path = names[n];
         const report r = checkOne(path, opts, true);
         if (r.status < 0) {
-            if (n == 1) {
+            if (n == 0) {
                 return NO_STAGES;
             }
             break;

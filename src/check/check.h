@@ -53,9 +53,13 @@ int checkFile(const std::string& path, const options& opts, std::ostream& out);
 int checkFiles(const std::vector<std::string>& paths, const options& opts, std::ostream& out,
                std::ostream& err);
 
-// The same for stage_1.txt, stage_2.txt, ... of the current folder, in the
-// game's order, up to the first that is missing; NO_STAGES, and nothing
-// written, when that is stage_1.txt.
+// The stage files the game reads, in its order: stage_1.txt, stage_2.txt, ...
+// through the character codes up to the stage whose character is NUL.
+std::vector<std::string> stageNames();
+
+// The same for the stage files of the current folder, in the game's order,
+// up to the first that is missing; NO_STAGES, and nothing written, when that
+// is stage_1.txt.
 constexpr int NO_STAGES = -1;
 int checkStages(const options& opts, std::ostream& out, std::ostream& err);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -62,6 +63,10 @@ void releaseRows(char** scr, std::uint16_t rows) {
 
 char nameChar(std::uint16_t stage) {
     return static_cast<char>(static_cast<unsigned char>((stage & 0xFF) + 0x30));
+}
+
+std::string fileName(std::uint16_t stage) {
+    return std::string("stage_") + nameChar(stage) + ".txt";
 }
 
 std::string_view textReader::ahead() {

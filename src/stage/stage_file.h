@@ -229,5 +229,7 @@ result read(const char* name);
 // The character that stands for `stage` in "stage_?.txt": '0' plus the
 // stage number, through the character codes and round again after 255.
 char nameChar(std::uint16_t stage);
+// The file the game reads for `stage`: "stage_?.txt" with its nameChar for the ?.
+std::string fileName(std::uint16_t stage);
 
 } // namespace stage

@@ -6,6 +6,7 @@
 #include "web/stage_notes.h"
 
 int main() {
+    web::tellStageFiles();
     web::showStageNotes();
     web::browserDevice browser([](int code) -> const char* {
         const commandKey* key = commandFor(code);

@@ -14,7 +14,7 @@
 //   page.errors()                   every uncaught error and unhandled rejection in the page so far
 //   page.close()
 // and the helpers below (launch, openPage, until, screen, setCalendar,
-// setHidden, clickAt, tap, swipe, unable, unableAs), which are the one place
+// setHidden, clickAt, tap, swipe, pickFiles, dropFiles, setPixelRatio, unable, unableAs), which are the one place
 // for anything an engine does its own way (page.helpers is theirs alone). A browser's close() ends it
 // and all it started; its newErrors() gives what its pages reported since
 // the last call, closed pages' too.
@@ -29,12 +29,13 @@ const ENGINE = process.env.QUORVEX_ENGINE || 'chromium';
 
 // What an engine's driver cannot do, and why: a test of it is skipped there.
 // 'touch' is a finger on the page (tap, swipe); 'touch screen' a device of
-// DEVICES with one, its pointer coarse.
+// DEVICES with one, its pointer coarse; 'pixel ratio' any but 1.
 const LACKS = {
   chromium: {},
   firefox: {'touch screen': 'puppeteer makes it no touch screen over WebDriver BiDi: its pointer stays fine'},
   webkit: {'touch': 'its WebDriver sends touch actions as mouse events',
-           'touch screen': 'its WebDriver emulates no device but by the window\'s size'},
+           'touch screen': 'its WebDriver emulates no device but by the window\'s size',
+           'pixel ratio': 'its WebDriver sets no pixel ratio: a page has its display\'s, 1 here'},
 };
 const NAMES = {chromium: 'Chromium', firefox: 'Firefox ESR', webkit: 'WebKitGTK'};
 if (!(ENGINE in NAMES)) {
@@ -138,6 +139,31 @@ function typable(key) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// `outer`, a function for the page that calls INNER, with the source of
+// `inner` written in its place: the page runs it with no eval, which the
+// page's Content-Security-Policy may refuse.
+function inlined(outer, inner) {
+  return new Function(`return ${String(outer).replace('INNER', () => `(${String(inner)})`)};`)();
+}
+
+// In the page, for WebKit: WebKitGTK, under load, now and then looks at its
+// ResizeObservers between frames and tells there of a loop where there is
+// none, calling the observer with the new size only at the next frame (as a
+// game starts or ends, and the notes or the bar change the stage's size).
+// With a frame asked for after each call of an observer it tells of none,
+// and a loop the page makes is still told.
+function observersInFrames() {
+  const Observer = window.ResizeObserver;
+  window.ResizeObserver = class extends Observer {
+    constructor(callback) {
+      super((...args) => {
+        requestAnimationFrame(() => {});
+        return callback(...args);
+      });
+    }
+  };
+}
+
 // Runs first in the page, before any script of its own: the calendar, and
 // the hook that keeps every error the page is told of: `thrown`, each error
 // uncaught or rejection no one handled, which WebDriver does not tell, and
@@ -147,6 +173,9 @@ function prelude({calendar, before}) {
   const lines = [`globalThis.quorvexHarness = {calendar: ${JSON.stringify(calendar === undefined ? null : calendar)}, thrown: [], told: []};`];
   if (calendar !== undefined) {
     lines.push('Date.now = () => globalThis.quorvexHarness.calendar * 1000;');
+  }
+  if (ENGINE === 'webkit') {
+    lines.push(`(${observersInFrames})();`);
   }
   lines.push(`(() => {
   const {thrown, told} = globalThis.quorvexHarness;
@@ -223,7 +252,12 @@ async function launchPuppeteer() {
     async newPage({calendar, before, device}) {
       const page = await browser.newPage();
       const thrown = [];
-      page.on('pageerror', (e) => thrown.push(e.message));
+      // Firefox tells as errors of the page, over WebDriver BiDi, also what
+      // the page's Content-Security-Policy refused, which no script threw and
+      // the other engines do not tell so: a refusal that matters shows in
+      // what the page then throws.
+      const refusal = (message) => ENGINE === 'firefox' && message.startsWith('Content-Security-Policy: ');
+      page.on('pageerror', (e) => refusal(e.message) || thrown.push(e.message));
       if (device !== undefined) {
         await page.setViewport(DEVICES[device]);
       }
@@ -253,6 +287,36 @@ async function launchPuppeteer() {
         helpers: {
           goto: (file) => page.goto(`file://${file}`),
           clickAt: ([x, y]) => page.mouse.click(x, y),
+          // Files on a file input, as its chooser gives them; and folders,
+          // in Chromium, whose driver drops them as well from outside the
+          // page, where Firefox's takes files alone over WebDriver BiDi.
+          async setFiles(selector, paths) {
+            const input = await page.$(selector);
+            try {
+              await input.uploadFile(...paths);
+            } finally {
+              await input.dispose();
+            }
+          },
+          takesFolders: ENGINE === 'chromium',
+          // Chromium's emulation changes the ratio without telling the
+          // page's media queries, as a change of screen does; they are told
+          // once a change of the media type has it evaluate them again.
+          async setView({width, height, ratio}) {
+            await page.setViewport({width, height, deviceScaleFactor: ratio});
+            if (ENGINE === 'chromium') {
+              await page.emulateMediaType('screen');
+              await page.emulateMediaType(null);
+            }
+          },
+          drop: ENGINE !== 'chromium' ? undefined : async (paths) => {
+            const cdp = await page.createCDPSession();
+            const data = {items: [], files: paths, dragOperationsMask: 1};
+            for (const type of ['dragEnter', 'dragOver', 'drop']) {
+              await cdp.send('Input.dispatchDragEvent', {type, x: 100, y: 100, data});
+            }
+            await cdp.detach();
+          },
           tap: ([x, y]) => page.touchscreen.tap(x, y),
           async swipe(points) {
             const finger = await page.touchscreen.touchStart(...points[0]);
@@ -397,9 +461,10 @@ async function startDriver(display, children) {
   }
 }
 
-// The page's script as the driver runs it: fn(arg), awaited, its result as JSON.
-const RUN = `const [source, arg, done] = arguments;
-Promise.resolve().then(() => (0, eval)('(' + source + ')')(arg)).then(
+// The page's script as the driver runs it: fn(arg), awaited, its result as
+// JSON; fn's source is written into it, as the page's policy may refuse eval.
+const script = (fn) => `const [arg, done] = arguments;
+Promise.resolve().then(() => (${String(fn)})(arg)).then(
     (value) => done({json: JSON.stringify(value)}),
     (e) => done({error: e instanceof Error ? e.name + ': ' + e.message : String(e)}));`;
 
@@ -470,7 +535,7 @@ async function launchWebKit() {
       return session.getWindowHandle();
     });
     const run = async (fn, arg) => {
-      const result = await inWindow(handle, () => session.executeAsyncScript(RUN, String(fn), arg === undefined ? null : arg));
+      const result = await inWindow(handle, () => session.executeAsyncScript(script(fn), arg === undefined ? null : arg));
       if (result.error !== undefined) {
         throw new Error(`in the page: ${result.error}`);
       }
@@ -480,13 +545,13 @@ async function launchWebKit() {
     let rect = null;
     const page = {
       evaluate: run,
-      $eval: (selector, fn, arg) => run(({selector, source, arg}) => {
+      $eval: (selector, fn, arg) => run(inlined(({selector, arg}) => {
         const element = document.querySelector(selector);
         if (element === null) {
           throw new Error(`no element matches ${selector}`);
         }
-        return (0, eval)('(' + source + ')')(element, arg);
-      }, {selector, source: String(fn), arg}),
+        return INNER(element, arg);
+      }, fn), {selector, arg}),
       click: (selector) => inWindow(handle, async () => (await session.findElement(By.css(selector))).click()),
       errors: () => run(() => [...globalThis.quorvexHarness.thrown, ...globalThis.quorvexHarness.told]),
       keyboard: {
@@ -501,6 +566,11 @@ async function launchWebKit() {
         hide,
         clickAt: ([x, y]) => inWindow(handle, () => session.actions()
             .move({x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT}).click().perform()),
+        // Files alone: a folder's path it sets as an empty file of the folder's name.
+        setFiles: (selector, paths) => inWindow(handle, async () => (await session.findElement(By.css(selector)))
+            .sendKeys(paths.join('\n'))),
+        takesFolders: false,
+        setView: ({width, height}) => fit({width, height}),
       },
     };
 
@@ -537,15 +607,19 @@ async function launchWebKit() {
       });
     }
 
+    // Sizes the window so that its inner size is `inner`.
+    function fit(inner) {
+      return inWindow(handle, async () => {
+        const win = session.manage().window();
+        const outer = await win.getRect();
+        const [width, height] = await session.executeScript('return [innerWidth, innerHeight]');
+        rect = {width: outer.width + inner.width - width, height: outer.height + inner.height - height};
+        await win.setRect(rect);
+      });
+    }
+
     // The window's inner size as the other engines' pages have it, or the device's.
-    const inner = options.device === undefined ? VIEWPORT : DEVICES[options.device];
-    await inWindow(handle, async () => {
-      const win = session.manage().window();
-      const outer = await win.getRect();
-      const [width, height] = await session.executeScript('return [innerWidth, innerHeight]');
-      rect = {width: outer.width + inner.width - width, height: outer.height + inner.height - height};
-      await win.setRect(rect);
-    });
+    await fit(options.device === undefined ? VIEWPORT : DEVICES[options.device]);
     ledger.add(page);
     return page;
   }
@@ -596,8 +670,8 @@ async function openPage(browser, pagePath, {calendar, before, device, gamepads} 
 // Waits until fn(quorvex, arg) in the page is true, looking at every frame;
 // returns its value.
 function until(page, fn, arg, timeout = 20000) {
-  return page.evaluate(({source, arg, timeout}) => new Promise((resolve, reject) => {
-    const test = (0, eval)('(' + source + ')');
+  return page.evaluate(inlined(({source, arg, timeout}) => new Promise((resolve, reject) => {
+    const test = INNER;
     const start = performance.now();
     const look = () => {
       let value;
@@ -616,7 +690,7 @@ function until(page, fn, arg, timeout = 20000) {
       }
     };
     look();
-  }), {source: String(fn), arg: arg === undefined ? null : arg, timeout});
+  }), fn), {source: String(fn), arg: arg === undefined ? null : arg, timeout});
 }
 
 // Sets the page's calendar time, in seconds, from now on.
@@ -640,6 +714,138 @@ async function setHidden(page, hidden) {
   }
 }
 
+// The folders and files at `paths`, as a browser's chooser or a drop gives
+// them: each a file, {name, file} (its place in `files`), or a folder,
+// {name, folder}, the same of each thing in it; `files`, every file's path.
+function filesAt(paths) {
+  const files = [];
+  const entry = (at) => {
+    const name = path.basename(at);
+    if (!fs.statSync(at).isDirectory()) {
+      files.push(at);
+      return {name, file: files.length - 1};
+    }
+    return {name, folder: fs.readdirSync(at).sort().map((inner) => entry(path.join(at, inner)))};
+  };
+  const given = paths.map((p) => entry(path.resolve(p)));
+  return {given, files};
+}
+
+// In the page: the files the driver set on the harness's input `scratch`,
+// given to the page as they are in `given` (see filesAt): the files of a
+// folder picked with the file input `pick`, each with its path from the
+// folder, or else dropped, a folder's entries stand-ins that give the
+// browser's own file entries.
+function handOver({scratch, given, pick}) {
+  const input = document.getElementById(scratch);
+  const files = Array.from(input.files);
+  input.remove();
+  if (pick !== null) {
+    const picked = [];
+    const add = (entry, under) => {
+      if (entry.folder === undefined) {
+        const file = files[entry.file];
+        Object.defineProperty(file, 'webkitRelativePath', {value: under === '' ? '' : `${under}/${entry.name}`});
+        picked.push(file);
+      } else {
+        entry.folder.forEach((inner) => add(inner, under === '' ? entry.name : `${under}/${entry.name}`));
+      }
+    };
+    given.forEach((entry) => add(entry, ''));
+    const transfer = new DataTransfer();
+    picked.forEach((file) => transfer.items.add(file));
+    const target = document.querySelector(pick);
+    target.files = transfer.files;
+    target.dispatchEvent(new Event('input', {bubbles: true}));
+    target.dispatchEvent(new Event('change', {bubbles: true}));
+    return;
+  }
+  const transfer = new DataTransfer();
+  files.forEach((file) => transfer.items.add(file));
+  let dropped = transfer;
+  if (given.some((entry) => entry.folder !== undefined)) {
+    const fileEntries = Array.from(transfer.items, (item) => item.webkitGetAsEntry());
+    const entryOf = (entry, under) => {
+      if (entry.folder === undefined) {
+        return fileEntries[entry.file];
+      }
+      const fullPath = `${under}/${entry.name}`;
+      const inner = entry.folder.map((e) => entryOf(e, fullPath));
+      return {
+        isFile: false, isDirectory: true, name: entry.name, fullPath,
+        createReader() {
+          let done = false;
+          return {readEntries(ok) {
+            const some = done ? [] : inner;
+            done = true;
+            setTimeout(() => ok(some));
+          }};
+        },
+      };
+    };
+    const items = given.map((entry) => ({
+      kind: 'file', type: '',
+      getAsFile: () => (entry.folder === undefined ? files[entry.file] : null),
+      webkitGetAsEntry: () => entryOf(entry, ''),
+    }));
+    dropped = {items, files: given.filter((e) => e.folder === undefined).map((e) => files[e.file]), types: ['Files']};
+  }
+  const at = document.elementFromPoint(100, 100) || document.body;
+  for (const type of ['dragenter', 'dragover', 'drop']) {
+    const event = new DragEvent(type, {bubbles: true, cancelable: true, clientX: 100, clientY: 100});
+    Object.defineProperty(event, 'dataTransfer', {value: dropped});
+    at.dispatchEvent(event);
+  }
+}
+
+// The files at `paths` given to the page through handOver.
+async function handOverFiles(page, paths, pick) {
+  const {given, files} = filesAt(paths);
+  const scratch = 'quorvexHarnessFiles';
+  await page.evaluate((id) => {
+    const input = document.createElement('input');
+    Object.assign(input, {type: 'file', multiple: true, id});
+    input.style.display = 'none';
+    document.body.append(input);
+  }, scratch);
+  if (files.length > 0) {
+    await page.helpers.setFiles(`#${scratch}`, files);
+  }
+  await page.evaluate(handOver, {scratch, given, pick});
+}
+
+// The player picks the files or folders at `paths` (on this machine) with
+// the file input `selector`, as the browser's chooser gives them. Where the
+// engine's driver sets no folder on an input, a folder's files are set on
+// one and the page's input given them, each with its path from the folder.
+function pickFiles(page, selector, paths) {
+  const full = paths.map((p) => path.resolve(p));
+  if (page.helpers.takesFolders || !full.some((p) => fs.statSync(p).isDirectory())) {
+    return page.helpers.setFiles(selector, full);
+  }
+  return handOverFiles(page, full, selector);
+}
+
+// The player drops the files or folders at `paths` on the page. Where the
+// engine's driver drops nothing from outside the page, the page is given
+// the drop's events, with the browser's own files set on an input by the
+// driver, and for a folder stand-ins of its entries.
+function dropFiles(page, paths) {
+  const full = paths.map((p) => path.resolve(p));
+  return page.helpers.drop !== undefined ? page.helpers.drop(full) : handOverFiles(page, full, null);
+}
+
+// Shows the page at `ratio` device pixels to the CSS pixel, its window
+// `width` x `height` CSS pixels, as a screen of that density would: a ratio
+// but 1 is for the engines that unable('pixel ratio') lets show it.
+function setPixelRatio(page, ratio, {width = 800, height = 600} = {}) {
+  const cannot = ratio !== 1 && unable('pixel ratio');
+  if (cannot) {
+    throw new Error(`no pixel ratio of ${ratio} here: ${cannot}`);
+  }
+  return page.helpers.setView({width, height, ratio});
+}
+
 // The mouse's click, a finger's tap, and a finger's swipe along the points
 // given, at points in CSS pixels of the window. Touch is for the engines
 // that unable('touch') lets do it.
@@ -655,5 +861,6 @@ const tap = (page, point) => touching(page).tap(point);
 const swipe = (page, points) => touching(page).swipe(points);
 
 module.exports = {
-  ENGINE, launch, openPage, until, screen, setCalendar, setHidden, clickAt, tap, swipe, unable, unableAs,
+  ENGINE, launch, openPage, until, screen, setCalendar, setHidden, clickAt, tap, swipe, pickFiles, dropFiles,
+  setPixelRatio, unable, unableAs,
 };

@@ -1,6 +1,7 @@
 // What the tests of the page's controls share: an open room to steer in,
 // where the ship is, and a watch on the device's side of each game (the key
-// table it hands the page, and every code the game takes from the page).
+// table it hands the page, every code the game takes from the page, and
+// every character each row has shown).
 'use strict';
 
 const {openPage, until} = require('../support/browser.js');
@@ -52,16 +53,18 @@ const WAYS = {up: [0, -1], down: [0, 1], left: [-1, 0], right: [1, 0]};
 const longWay = (from) => (from[0] <= 15 ? 'right' : 'left');
 
 // From the next game on, window.deviceSaw holds the key table the device
-// hands the page, as {name, code, command} rows, and the codes the game
-// takes; `renamed` gives keys other names on the way, as a changed key table would.
+// hands the page, as {name, code, command} rows, the codes the game takes,
+// and `shown`, every character each row has shown since the game began,
+// however briefly; `renamed` gives keys other names on the way, as a changed
+// key table would.
 function watchDevice(page, renamed = {}) {
   return page.evaluate((names) => {
     // The page's own, however often the watch is set.
     const start = window.startQuorvex || window.createQuorvex;
     window.startQuorvex = start;
     window.createQuorvex = (module) => {
-      const {key, takeKeys} = module.page;
-      const saw = {table: [], taken: []};
+      const {key, takeKeys, draw} = module.page;
+      const saw = {table: [], taken: [], shown: []};
       window.deviceSaw = saw;
       module.page.key = (name, code, command) => {
         const as = names[name] === undefined ? name : names[name];
@@ -72,6 +75,13 @@ function watchDevice(page, renamed = {}) {
         const keys = takeKeys(room);
         saw.taken.push(...keys);
         return keys;
+      };
+      module.page.draw = (changes) => {
+        draw(changes);
+        window.quorvex.screen().forEach((row, y) => {
+          const shown = saw.shown[y] || '';
+          saw.shown[y] = shown + [...new Set(row)].filter((ch) => !shown.includes(ch)).join('');
+        });
       };
       return start(module);
     };
@@ -85,6 +95,10 @@ const commandsTaken = (page, count = 0) => until(page, (q, n) => {
   const commands = taken.map((code) => table.find((k) => k.code === code).command);
   return commands.length >= n && commands;
 }, count);
+
+// Once a bullet has been drawn on row `y` since the game began: a bullet
+// flies, and under load may be gone before the page is looked at again.
+const bulletOn = (page, y) => until(page, (q, row) => (window.deviceSaw.shown[row] || '').includes('.'), y);
 
 // Each element's box in CSS pixels of the window, by id, or null where it is not shown.
 const boxes = (page, ids) => page.evaluate((list) => Object.fromEntries(list.map((id) => {
@@ -108,5 +122,5 @@ const centre = (box) => [(box.left + box.right) / 2, (box.top + box.bottom) / 2]
 
 module.exports = {
   sharedBrowser: g.sharedBrowser, gamePage, ROOM, WAYS, longWay, shipAt, gameWithRoom, wayFrom, watchDevice, commandsTaken,
-  boxes, whole, overlap, windowOf, centre,
+  bulletOn, boxes, whole, overlap, windowOf, centre,
 };

@@ -123,7 +123,7 @@ describe('a gamepad of the standard mapping', () => {
     await pad('press', 0, way === 'right' ? 15 : 14, true);
     assert.deepEqual(await c.wayFrom(shared.page, from), c.WAYS[way]);
     await pad('press', 0, 0, true);
-    await until(shared.page, (q, y) => q.screen()[y].includes('.'), from[1]);
+    await c.bulletOn(shared.page, from[1]);
     await pad('disconnect', 0);
   });
 });

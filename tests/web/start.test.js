@@ -119,13 +119,6 @@ describe('the checker beside the console', () => {
     assert.ok(!(await shared.page.$eval('#notes', (e) => e.checkVisibility())));
   });
 
-  test('says nothing without a stage_1.txt: the game ends at once, and the end line tells why', async () => {
-    await g.startGame(shared.page, {'stage_2.txt': picked['stage_2.txt']});
-    assert.equal(await g.exitStatus(shared.page), 0);
-    assert.equal(await shared.page.$eval('#notes', (e) => e.textContent), '');
-    assert.ok(!(await shared.page.$eval('#notes', (e) => e.checkVisibility())));
-  });
-
   test('nothing from a file or its name becomes markup', async () => {
     const hostile = '<img src=x onerror="window.injected=1">';
     const files = {

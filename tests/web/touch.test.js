@@ -99,7 +99,7 @@ for (const device of ['phone portrait', 'phone landscape', 'tablet', 'tablet lan
       assert.deepEqual(await c.wayFrom(shared.page, from), c.WAYS[way]);
       // A tap fires a bullet ahead of the moving ship.
       await tap(shared.page, view);
-      await until(shared.page, (q, y) => q.screen()[y].includes('.'), from[1]);
+      await c.bulletOn(shared.page, from[1]);
       // A stroke that turns gives each way it takes.
       await swipeOnView(shared.page, [[0, 60], [-60, 0], [0, -60], [60, 0]]);
       assert.deepEqual(await c.commandsTaken(shared.page, 6), [way, 'fire', 'down', 'left', 'up', 'right']);

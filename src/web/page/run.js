@@ -14,8 +14,16 @@ const api = {
   screen() {
     return view.text();
   },
+  // Anything but what play() takes is refused before the running game is touched.
   play(files) {
-    return start(files === undefined ? stageFiles.bundled() : files, files !== undefined);
+    if (files === undefined) {
+      return start(stageFiles.bundled(), false);
+    }
+    try {
+      return start(stageFiles.given(files), true);
+    } catch (error) {
+      return Promise.reject(error);
+    }
   },
 };
 window.quorvex = api;
@@ -42,6 +50,9 @@ function pageFor(run) {
     },
     glyph(b, text) {
       view.glyph(b, text);
+    },
+    stages(names, most) {
+      stageFiles.know(names, most);
     },
     key(name, code, command) {
       if (!current()) {
@@ -130,6 +141,8 @@ function newRun(picked) {
   return run;
 }
 
+// A new game on files, a Map from name to bytes. Settled once the program
+// has started; a program that cannot start says why on the page, and rejects.
 function start(files, picked) {
   if (game !== null) {
     game.drop();
@@ -148,12 +161,38 @@ function start(files, picked) {
   notes.classList.remove('shown');
   view.clear();
   document.getElementById('stage').focus();
+  // What made the program give up, as the browser said it.
+  let abortedBy = null;
   return createQuorvex({
     page: pageFor(run),
-    preRun: [(module) => stageFiles.install(module.FS, files)],
+    noInitialRun: true,
     print: () => {},
     printErr: (text) => console.error(text),
-  }).then(() => undefined);
+    onAbort: (what) => {
+      abortedBy = what;
+    },
+  }).then((module) => {
+    stageFiles.install(module.FS, files);
+    module.callMain([]);
+  }).catch((error) => {
+    if (game === run) {
+      run.alive = false;
+      document.body.classList.remove('playing');
+      ending.textContent = 'The game could not start: ' + told(abortedBy === null ? error : abortedBy);
+    }
+    throw error;
+  });
+}
+
+// A game the page's own buttons and pickers start: one that cannot start has
+// said why on the page.
+function playOnPage(files, picked) {
+  start(files, picked).catch(() => undefined);
+}
+
+// What the page says of a set of files that gives no game.
+function say(text) {
+  ending.textContent = text;
 }
 
 // A key the game reads waits for it, while the game runs and has room for it.
@@ -177,8 +216,8 @@ document.addEventListener('visibilitychange', () => {
   }
 });
 
-stageFiles.listen((files) => start(files, true));
-document.getElementById('bundled').addEventListener('click', () => void api.play());
-again.addEventListener('click', () => void start(lastFiles, lastPicked));
+stageFiles.listen((files) => playOnPage(files, true), say);
+document.getElementById('bundled').addEventListener('click', () => playOnPage(stageFiles.bundled(), false));
+again.addEventListener('click', () => playOnPage(lastFiles, lastPicked));
 
-void api.play();
+playOnPage(stageFiles.bundled(), false);
