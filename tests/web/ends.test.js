@@ -84,9 +84,10 @@ test('play again starts afresh from stage 1, as a new start of the program', asy
   await shared.page.keyboard.press('Escape');
   assert.equal(await g.exitStatus(shared.page), 0);
   assert.ok(await shared.page.$eval('#again', (e) => !e.hidden));
+  await g.recordFirstPicture(shared.page);
   await shared.page.click('#again');
-  const again = await until(shared.page, (q) => q.exitStatus === null && q.screen().some((r) => /^Lives = /.test(r)) &&
-                                         q.screen());
+  const again = await g.firstPicture(shared.page);
+  assert.equal(await shared.page.evaluate(() => window.quorvex.exitStatus), null);
   // The same calendar time: the same seed, the same first picture.
   assert.deepEqual(again, first);
   assert.equal(await shared.page.evaluate(() => window.quorvex.bells), 0);

@@ -18,14 +18,47 @@ const STAGES = path.join(__dirname, '..', '..', 'stages');
 
 const STATUS = /^Lives = \d+; Score = \d+; Stage = \d+/;
 
+// From the next game on, window.firstPicture is the picture as the game
+// first looks for keys, its stage set up and drawn. Not the first picture
+// with a status line: a stage set up slowly is shown in parts, once the
+// clock has moved on, and under load the page may be looked at only after
+// the ship has blinked or the aliens have moved. A game replaced by the
+// next records nothing.
+const recordFirstPicture = (page) => page.evaluate(() => {
+  if (!window.createQuorvex.recordsFirstPicture) {
+    const create = window.createQuorvex;
+    const recording = (module) => {
+      const {takeKeys} = module.page;
+      const run = {};
+      window.firstPictureOf = run;
+      module.page.takeKeys = (room) => {
+        if (window.firstPictureOf === run && window.firstPicture === null) {
+          window.firstPicture = window.quorvex.screen();
+        }
+        return takeKeys(room);
+      };
+      return create(module);
+    };
+    recording.recordsFirstPicture = true;
+    window.createQuorvex = recording;
+  }
+  window.firstPictureOf = null;
+  window.firstPicture = null;
+});
+
 // Started on files (the bundled stages when null) with the calendar at
-// `calendar`: resolves once the game has drawn its status line, or has ended,
-// to the picture of the frame that showed it (the ship may blink off by the next).
+// `calendar`: resolves once the game looks for keys, to its picture then,
+// or once it has ended, to its last picture.
 async function startGame(page, files, calendar = 1998) {
   await setCalendar(page, calendar);
+  await recordFirstPicture(page);
   await page.evaluate((f) => (f === null ? window.quorvex.play() : window.quorvex.play(f)), files);
-  return until(page, (q) => (q.exitStatus !== null || q.screen().some((r) => /^Lives = /.test(r))) && q.screen());
+  return firstPicture(page);
 }
+
+// Of the game recordFirstPicture was last called for: its picture as it
+// first looked for keys, or its last when it ended before.
+const firstPicture = (page) => until(page, (q) => window.firstPicture || (q.exitStatus !== null && q.screen()));
 
 // Waits for the game to end; its exit status.
 async function exitStatus(page, timeout = 30000) {
@@ -116,6 +149,6 @@ function bundledStages() {
 }
 
 module.exports = {
-  PAGE, CHECK, STATUS, startGame, exitStatus, newGamePage, sharedBrowser, sharedPage, cellsOf, withFolder,
+  PAGE, CHECK, STATUS, startGame, recordFirstPicture, firstPicture, exitStatus, newGamePage, sharedBrowser, sharedPage, cellsOf, withFolder,
   terminalFirstPicture, bundledStages,
 };

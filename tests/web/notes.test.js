@@ -5,7 +5,6 @@
 
 const assert = require('node:assert/strict');
 const {after, describe, test} = require('node:test');
-const {until, screen} = require('../support/browser.js');
 const g = require('./game_page.js');
 const f = require('./picked_files.js');
 
@@ -49,17 +48,19 @@ describe('the checker\'s notes', () => {
 
 test('"Play again" after picked files plays those files again, with their notes', async () => {
   await f.endGame(shared.page);
+  await g.recordFirstPicture(shared.page);
   await f.WAYS['a picked folder'](shared.page, dir);
   await f.pickedGame(shared.page);
-  const first = await screen(shared.page);
+  const first = await g.firstPicture(shared.page);
   const notes = await f.notesShown(shared.page);
   assert.match(first[0], /^#{7} /, 'the picked stage_1.txt is played');
   await shared.page.keyboard.press('Escape');
   assert.equal(await g.exitStatus(shared.page), 0);
+  await g.recordFirstPicture(shared.page);
   await shared.page.click('#again');
   // The calendar stands still: the same files give the same first picture.
-  const again = await until(shared.page, (q) => q.exitStatus === null && q.screen().some((r) => /^Lives = /.test(r)) &&
-                                                  q.screen());
+  const again = await g.firstPicture(shared.page);
+  assert.equal(await shared.page.evaluate(() => window.quorvex.exitStatus), null);
   assert.deepEqual(again, first);
   assert.deepEqual(await f.notesShown(shared.page), notes);
 });
