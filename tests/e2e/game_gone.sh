@@ -4,7 +4,9 @@
 # terminal that is no longer there.
 source "$(dirname "$0")/../support/tmux.sh"
 
-write_stage 1 "##########" "#        #" "# ###### #" "#        #" "##########"
+# A maze where nothing moves: on a ring the aliens catch the ship, and a game
+# left alone for ten seconds, as under load, would be lost and end by itself.
+write_walled_cells 1
 
 for how in kill-session kill-server stalled; do
     start_shell

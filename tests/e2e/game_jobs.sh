@@ -4,7 +4,9 @@
 # fg. Each time it then quits on Escape with status 0, the terminal as it was.
 source "$(dirname "$0")/../support/tmux.sh"
 
-write_stage 1 "##########" "#        #" "# ###### #" "#        #" "##########"
+# A maze where nothing moves: on a ring the aliens catch the ship, and a game
+# left alone for ten seconds, as under load, would be lost and end by itself.
+write_walled_cells 1
 start_shell
 
 # The state letter of a process (R, S, T, ...).

@@ -11,22 +11,28 @@ BUNDLED=$(realpath "${3:?usage: $0 path/to/quorvex-play path/to/quorvex_replay S
 mkdir "$WORK/mine"
 printf '3 12\n############\n#          #\n############\n' >"$WORK/mine/stage_1.txt"
 
+# status_under ROW: the picture now, in $picture, shows the game's first
+# status line on row ROW.
+status_under() {
+    picture=$(screen)
+    [[ $(sed -n "$1p" <<<"$picture" | sed 's/ *$//') == 'Lives = 3; Score = 0; Stage = 1' ]]
+}
+
 # expect_game FOLDER STAGE: the game runs in FOLDER, has replaced the launcher
-# (the pid noted before it started), and shows STAGE's maze above its status line.
+# (the pid noted before it started), and shows STAGE's maze above its status
+# line, in one picture: left alone, the game is soon lost to its aliens.
 expect_game() {
-    local pid rows r shown
+    local pid rows r shown picture
     wait_format '#{alternate_on}' 1
     pid=$(cat "$WORK/pid")
     [[ $(readlink "/proc/$pid/exe") == "$GAME" ]] ||
         fail "process $pid is $(readlink "/proc/$pid/exe"), not the game $GAME"
     [[ $(readlink "/proc/$pid/cwd") == "$1" ]] || fail "the game plays in $(readlink "/proc/$pid/cwd"), not $1"
     rows=$(head -1 "$2" | cut -d' ' -f1)
-    wait_for 'Lives = 3; Score = 0; Stage = 1'
-    [[ $(screen | sed -n "$((rows + 1))p" | sed 's/ *$//') == 'Lives = 3; Score = 0; Stage = 1' ]] ||
-        fail "no status line under the maze of $2"
+    wait_until status_under $((rows + 1)) || fail "no status line under the maze of $2"
     # The actors stand on free cells only: with them blanked out, the maze is as in the file.
     for ((r = 1; r <= rows; r++)); do
-        shown=$(screen | sed -n "${r}p" | tr 'SA' '  ' | sed 's/ *$//')
+        shown=$(sed -n "${r}p" <<<"$picture" | tr 'SA' '  ' | sed 's/ *$//')
         [[ $shown == "$(sed -n "$((r + 1))p" "$2" | sed 's/ *$//')" ]] ||
             fail "row $r shows '$shown' over the maze of $2"
     done
