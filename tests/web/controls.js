@@ -54,9 +54,9 @@ const longWay = (from) => (from[0] <= 15 ? 'right' : 'left');
 
 // From the next game on, window.deviceSaw holds the key table the device
 // hands the page, as {name, code, command} rows, the codes the game takes,
-// and `shown`, every character each row has shown since the game began,
-// however briefly; `renamed` gives keys other names on the way, as a changed
-// key table would.
+// `shown`, every character each row has shown since the game began, however
+// briefly, and `shot`, each row as it was first drawn with a bullet on it;
+// `renamed` gives keys other names on the way, as a changed key table would.
 function watchDevice(page, renamed = {}) {
   return page.evaluate((names) => {
     // The page's own, however often the watch is set.
@@ -64,7 +64,7 @@ function watchDevice(page, renamed = {}) {
     window.startQuorvex = start;
     window.createQuorvex = (module) => {
       const {key, takeKeys, draw} = module.page;
-      const saw = {table: [], taken: [], shown: []};
+      const saw = {table: [], taken: [], shown: [], shot: []};
       window.deviceSaw = saw;
       module.page.key = (name, code, command) => {
         const as = names[name] === undefined ? name : names[name];
@@ -81,6 +81,9 @@ function watchDevice(page, renamed = {}) {
         window.quorvex.screen().forEach((row, y) => {
           const shown = saw.shown[y] || '';
           saw.shown[y] = shown + [...new Set(row)].filter((ch) => !shown.includes(ch)).join('');
+          if (saw.shot[y] === undefined && row.includes('.')) {
+            saw.shot[y] = row;
+          }
         });
       };
       return start(module);

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const {describe, test} = require('node:test');
 const {until, screen} = require('../support/browser.js');
 const g = require('./game_page.js');
-const {shipAt, gameWithRoom} = require('./controls.js');
+const {shipAt, gameWithRoom, longWay, watchDevice} = require('./controls.js');
 
 const shared = g.sharedPage();
 
@@ -36,18 +36,20 @@ describe('steering', () => {
 });
 
 test('space fires a bullet ahead of the moving ship', async () => {
+  await watchDevice(shared.page);
   const [x, y] = await gameWithRoom(shared.page, 3);
-  await shared.page.keyboard.press('d');
-  await until(shared.page, (q, a) => q.screen()[a.y].indexOf('S') > a.x, {x, y});
+  // The longer way along the row: the bullet has room to be drawn.
+  const dx = longWay([x, y]) === 'right' ? 1 : -1;
+  await shared.page.keyboard.press(dx > 0 ? 'd' : 'a');
+  await until(shared.page, (q, a) => (q.screen()[a.y].indexOf('S') - a.x) * a.dx > 0, {x, y, dx});
   await shared.page.keyboard.press(' ');
-  // Each bullet is seen a cell ahead of where the last look saw the ship.
-  const [bx, sx] = await until(shared.page, (q, a) => {
-    const row = q.screen()[a.y];
-    const b = row.indexOf('.');
-    return b >= 0 && [b, row.indexOf('S')];
-  }, {y});
-  assert.ok(bx > x, `the bullet at ${bx} is right of where the ship set out, ${x}`);
-  assert.ok(sx < 0 || bx > sx, `the bullet at ${bx} leads the ship at ${sx}`);
+  // The row as the bullet was first drawn on it: however briefly it flies,
+  // and wherever the ship has gone since.
+  const row = await until(shared.page, (q, a) => window.deviceSaw.shot[a] || false, y);
+  const bx = row.indexOf('.');
+  const sx = row.indexOf('S');
+  assert.ok((bx - x) * dx > 0, `the bullet at ${bx} is ahead of where the ship set out, ${x}`);
+  assert.ok(sx < 0 || (bx - sx) * dx > 0, `the bullet at ${bx} leads the ship at ${sx}`);
 });
 
 test('Escape ends the game at once with status 0 and the last picture kept', async () => {
