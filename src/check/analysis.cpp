@@ -71,21 +71,19 @@ class paddedGrid {
         for (int y = 0; y < rows; ++y) {
             rowRuns.push_back(runs.size());
             const char* row = grid.scr()[y];
-            std::uint8_t* cell = &open[at(0, y)];
-            for (int x = 0; x < cols; ++x) {
-                cell[x] = row[x] == ' ';
-            }
-            // From one free cell to the next wall, which the border ends at the latest.
-            for (const void* found = std::memchr(cell, 1, static_cast<std::size_t>(cols));
+            // From one free cell to the next wall or the end of the row; the
+            // walls between are passed over whole.
+            for (const void* found = std::memchr(row, ' ', static_cast<std::size_t>(cols));
                  found != nullptr;) {
-                const auto x = static_cast<int>(static_cast<const std::uint8_t*>(found) - cell);
+                const auto x = static_cast<int>(static_cast<const char*>(found) - row);
                 int end = x + 1;
-                while (cell[end] != 0) {
+                while (end < cols && row[end] == ' ') {
                     ++end;
                 }
                 runs.push_back({y, x, end});
+                std::memset(&open[at(x, y)], 1, static_cast<std::size_t>(end - x));
                 found = end < cols
-                            ? std::memchr(cell + end, 1, static_cast<std::size_t>(cols - end))
+                            ? std::memchr(row + end, ' ', static_cast<std::size_t>(cols - end))
                             : nullptr;
             }
         }
@@ -390,13 +388,17 @@ span rowCells(const analysis& a, const source& src, std::size_t y) {
     return {start, length};
 }
 
-void markCells(analysis& a, const source& src, const stage::rowTable& grid) {
+// The cells a row supplies are wall, but for its free cells, all of them
+// among those; the rest is filled.
+void markCells(analysis& a, const source& src, const paddedGrid& grid) {
     a.cells.assign(static_cast<std::size_t>(a.rows) * a.cols, cellKind::filled);
     for (std::size_t y = 0; y < src.rowAt.size(); ++y) {
-        const span cells = rowCells(a, src, y);
-        for (std::size_t x = 0; x < cells.length; ++x) {
-            a.cells[y * a.cols + x] = grid.scr()[y][x] == ' ' ? cellKind::free : cellKind::wall;
-        }
+        std::fill_n(a.cells.begin() + static_cast<std::ptrdiff_t>(y * a.cols),
+                    rowCells(a, src, y).length, cellKind::wall);
+    }
+    for (const paddedGrid::run& run : grid.runs) {
+        std::fill_n(a.cells.begin() + static_cast<std::ptrdiff_t>(grid.cell(run.x, run.y)),
+                    run.end - run.x, cellKind::free);
     }
 }
 
@@ -603,11 +605,14 @@ void checkBlindAlleys(analysis& a, const source& src, const paddedGrid& grid) {
     const std::vector<std::uint8_t> blind = blindCells(grid);
     std::size_t n = 0;
     std::size_t first = 0;
-    for (std::size_t cell = 0; cell < blind.size(); ++cell) {
-        if (blind[cell] != 0) {
-            first = n == 0 ? cell : first;
-            ++n;
-            a.cells[cell] = cellKind::blind;
+    // Only free cells are blind: those of the runs, in reading order.
+    for (const paddedGrid::run& run : grid.runs) {
+        for (std::size_t cell = grid.cell(run.x, run.y); cell < grid.cell(run.end, run.y); ++cell) {
+            if (blind[cell] != 0) {
+                first = n == 0 ? cell : first;
+                ++n;
+                a.cells[cell] = cellKind::blind;
+            }
         }
     }
     if (n > 0) {
@@ -675,13 +680,13 @@ analysis analyse(const source& src, const stage::rowTable& grid) {
     a.lines = src.following.lines;
     a.longest = src.following.longest;
     a.ctrlZRow = src.following.ctrlZLine;
-    markCells(a, src, grid);
+    const paddedGrid padded(grid);
+    markCells(a, src, padded);
     checkHeader(a, src, a.rows, a.cols, severity::warning);
     checkCtrlZ(a, src, severity::warning);
     checkFit(a, src);
     checkRowLengths(a, src);
     checkBytes(a, src);
-    const paddedGrid padded(grid);
     checkParts(a, src, padded);
     checkBlindAlleys(a, src, padded);
     std::stable_sort(a.diagnostics.begin(), a.diagnostics.end(),
