@@ -108,43 +108,69 @@ class paddedGrid {
     std::vector<std::size_t> rowRuns;
 };
 
-// One way of the probe from the free cell (x, y) on: whether it is a dead end
-// there, taken from the cell ahead, whose answer is already in dead's bit `bit`.
-template <int dx, int dy, int bit>
-bool deadEndAt(const paddedGrid& grid, const std::vector<std::uint8_t>& dead, int x, int y) {
+// The probe from a free cell onto the next one, and on while it passes
+// corridors, is a dead end when it meets wall before an opening. What it makes
+// of a cell is the same either way along a line: it looks at the two cells
+// beside that line. So along a run a probe that goes right is a dead end onto
+// every cell after the last opening, one that goes left onto every cell
+// before the first; up and down the same holds along each column.
+bool corridor(const paddedGrid& grid, int x, int y, int dx, int dy) {
     const auto wall = [&grid](int cx, int cy) { return grid.wall(cx, cy); };
-    return stage::probeCell(wall, x, y, dx, dy) == stage::probed::corridor &&
-           (dead[grid.at(x + dx, y + dy)] >> bit & 1) != 0;
+    return stage::probeCell(wall, x, y, dx, dy) == stage::probed::corridor;
 }
 
-// Two ways at once: against reading order the cells to the right and below
-// come before each cell, in reading order those to the left and above.
-template <int sign>
-void sweepWays(const paddedGrid& grid, std::vector<std::uint8_t>& dead,
-               std::vector<std::uint8_t>& blind, int x, int y) {
-    const bool across = deadEndAt<sign, 0, 0>(grid, dead, x, y);
-    const bool down = deadEndAt<0, sign, 1>(grid, dead, x, y);
-    dead[grid.at(x, y)] = static_cast<std::uint8_t>(across | down << 1);
-    // A dead end seen from the free cell behind it: an alien there turns back.
-    if ((across && !grid.wall(x - sign, y)) || (down && !grid.wall(x, y - sign))) {
-        blind[grid.cell(x, y)] = 1;
+void blindAcross(const paddedGrid& grid, const paddedGrid::run& r,
+                 std::vector<std::uint8_t>& blind) {
+    int firstOpening = r.x;
+    while (firstOpening < r.end && corridor(grid, firstOpening, r.y, 1, 0)) {
+        ++firstOpening;
+    }
+    // The first opening is the last one too when the scan from the end stops there.
+    int lastOpening = firstOpening == r.end ? r.x - 1 : r.end - 1;
+    while (lastOpening > firstOpening && corridor(grid, lastOpening, r.y, 1, 0)) {
+        --lastOpening;
+    }
+    // Going left, from the cell after; going right, from the cell before.
+    for (int x = r.x; x < std::min(firstOpening, r.end - 1); ++x) {
+        blind[grid.cell(x, r.y)] = 1;
+    }
+    for (int x = std::max(lastOpening + 1, r.x + 1); x < r.end; ++x) {
+        blind[grid.cell(x, r.y)] = 1;
     }
 }
 
 std::vector<std::uint8_t> blindCells(const paddedGrid& grid) {
     std::vector<std::uint8_t> blind(static_cast<std::size_t>(grid.rows) *
                                     static_cast<std::size_t>(grid.cols));
-    // What the probe says once it has stepped onto a cell, two ways at a time,
-    // a bit each: set for a dead end. Wall and the border are dead ends.
-    std::vector<std::uint8_t> dead(grid.open.size(), 3);
-    for (auto r = grid.runs.rbegin(); r != grid.runs.rend(); ++r) {
-        for (int x = r->end - 1; x >= r->x; --x) {
-            sweepWays<1>(grid, dead, blind, x, r->y);
-        }
+    for (const paddedGrid::run& r : grid.runs) {
+        blindAcross(grid, r, blind);
     }
+    // Up and down, column by column, in reading order and back: per cell,
+    // whether the probe passes it; per column, whether every cell from the
+    // wall above (on the way back, below) to the one looked at last does.
+    std::vector<std::uint8_t> passes(blind.size());
+    std::vector<std::uint8_t> allCorridor(static_cast<std::size_t>(grid.cols));
     for (const paddedGrid::run& r : grid.runs) {
         for (int x = r.x; x < r.end; ++x) {
-            sweepWays<-1>(grid, dead, blind, x, r.y);
+            const std::size_t cell = grid.cell(x, r.y);
+            passes[cell] = corridor(grid, x, r.y, 0, 1);
+            std::uint8_t& above = allCorridor[static_cast<std::size_t>(x)];
+            above = (grid.wall(x, r.y - 1) || above) && passes[cell];
+            // Going up, from the cell below.
+            if (above && !grid.wall(x, r.y + 1)) {
+                blind[cell] = 1;
+            }
+        }
+    }
+    for (auto r = grid.runs.rbegin(); r != grid.runs.rend(); ++r) {
+        for (int x = r->x; x < r->end; ++x) {
+            const std::size_t cell = grid.cell(x, r->y);
+            std::uint8_t& below = allCorridor[static_cast<std::size_t>(x)];
+            below = (grid.wall(x, r->y + 1) || below) && passes[cell];
+            // Going down, from the cell above.
+            if (below && !grid.wall(x, r->y - 1)) {
+                blind[cell] = 1;
+            }
         }
     }
     return blind;
