@@ -10,32 +10,32 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace check {
 
-positions::positions(const source& src)
-    : fileSize(src.raw.size()), sameAsText(src.raw.size() == src.text.size()) {
-    if (!sameAsText) {
-        fileAt.reserve(src.text.size());
-        for (std::size_t i = 0; i < src.raw.size(); ++i) {
-            if (src.raw[i] != '\r') {
-                fileAt.push_back(static_cast<std::uint32_t>(i));
-            }
-        }
+positions::positions(const source& src) : textSize(src.text.size()), fileSize(src.raw.size()) {
+    const std::string_view raw(src.raw);
+    for (std::size_t cr = raw.find('\r'); cr != std::string_view::npos;
+         cr = raw.find('\r', cr + 1)) {
+        dropped.push_back(static_cast<std::uint32_t>(cr - dropped.size()));
     }
     lineStarts.push_back(0);
-    for (std::size_t i = 0; i < src.raw.size(); ++i) {
-        if (src.raw[i] == '\n') {
-            lineStarts.push_back(static_cast<std::uint32_t>(i + 1));
-        }
+    for (std::size_t lf = raw.find('\n'); lf != std::string_view::npos;
+         lf = raw.find('\n', lf + 1)) {
+        lineStarts.push_back(static_cast<std::uint32_t>(lf + 1));
     }
 }
 
 std::size_t positions::fileOffset(std::size_t at) const {
-    if (sameAsText) {
+    if (dropped.empty()) {
         return at;
     }
-    return at < fileAt.size() ? fileAt[at] : fileSize;
+    if (at >= textSize) {
+        return fileSize;
+    }
+    return at + static_cast<std::size_t>(std::upper_bound(dropped.begin(), dropped.end(), at) -
+                                         dropped.begin());
 }
 
 std::size_t positions::line(std::size_t at) const {
