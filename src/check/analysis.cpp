@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 namespace check {
@@ -207,6 +208,21 @@ std::string count(long long n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
+// The parts of a text, made in one piece: the checker may tell of every row
+// of a file, and each text put together a part at a time grows several times.
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) {
+        size += part.size();
+    }
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view part : parts) {
+        text += part;
+    }
+    return text;
+}
+
 struct span {
     std::size_t at;
     std::size_t length;
@@ -296,30 +312,35 @@ void checkRowLengths(analysis& a, const source& src) {
         const span line = lineAt(src, at);
         at += line.length + 1;
         // A row a Ctrl-Z cuts short is told of at the Ctrl-Z.
-        if (src.ctrlZ && line.at + line.length == src.text.size() && line.length < cols) {
+        if (line.length == cols ||
+            (src.ctrlZ && line.at + line.length == src.text.size() && line.length < cols)) {
             continue;
         }
-        const std::string row = "row " + std::to_string(i + 1);
+        const std::string row = std::to_string(i + 1);
+        const std::string header = std::to_string(cols);
         if (line.length > cols) {
-            std::string what = row + " is " + count(line.length, "column") +
-                               " wide, more than the " + std::to_string(cols) + " of the header: ";
+            const std::string wide = joined({"row ", row, " is ", count(line.length, "column"),
+                                             " wide, more than the ", header, " of the header: "});
+            std::string what;
             if (!read(line.at + cols + 1)) {
-                what += "the game plays the first " + std::to_string(cols) +
-                        " and never reads the rest";
+                what = joined(
+                    {wide, "the game plays the first ", header, " and never reads the rest"});
             } else if (line.length == cols + 1) {
-                what += "the game drops its last byte and reads its line end as a row of wall";
+                what = joined(
+                    {wide, "the game drops its last byte and reads its line end as a row of wall"});
             } else {
-                what += "the game drops column " + std::to_string(cols + 1) +
-                        " and reads the rest as a row of its own";
+                what = joined({wide, "the game drops column ", std::to_string(cols + 1),
+                               " and reads the rest as a row of its own"});
             }
-            add(a, line.at + cols, severity::warning, what);
+            add(a, line.at + cols, severity::warning, std::move(what));
         } else if (line.length == 0) {
-            add(a, line.at, severity::warning, row + " is empty: the game fills it with wall");
-        } else if (line.length < cols) {
+            add(a, line.at, severity::warning,
+                joined({"row ", row, " is empty: the game fills it with wall"}));
+        } else {
             add(a, line.at + line.length, severity::warning,
-                row + " is " + count(line.length, "column") + " wide, fewer than the " +
-                    std::to_string(cols) + " of the header: the game fills the last " +
-                    std::to_string(cols - line.length) + " with wall");
+                joined({"row ", row, " is ", count(line.length, "column"), " wide, fewer than the ",
+                        header, " of the header: the game fills the last ",
+                        std::to_string(cols - line.length), " with wall"}));
         }
     }
 }
@@ -458,12 +479,11 @@ void checkBytes(analysis& a, const source& src) {
         if (firstLength == 0) {
             continue;
         }
-        std::string what = describe(text, first, firstLength) + " in the maze: the game takes " +
-                           (firstLength == 1 ? "it" : "each of its bytes") + " as wall";
-        if (more > 0) {
-            what += ", and " + std::to_string(more) + " more in this row";
-        }
-        add(a, first, severity::warning, what);
+        const std::string others = more > 0 ? std::to_string(more) : "";
+        add(a, first, severity::warning,
+            joined({describe(text, first, firstLength), " in the maze: the game takes ",
+                    firstLength == 1 ? "it" : "each of its bytes", " as wall",
+                    more > 0 ? ", and " : "", others, more > 0 ? " more in this row" : ""}));
     }
 }
 
@@ -605,9 +625,9 @@ void tellCutOff(analysis& a, const source& src, const partList& parts, std::size
             break;
         }
         add(a, at, severity::warning,
-            "part " + std::to_string(shown[i + 1]) + ": " + count(sizes[i], "free cell") +
-                " cut off from the " + std::to_string(sizes[largest]) + " of the largest part; " +
-                tally);
+            joined({"part ", std::to_string(shown[i + 1]), ": ", count(sizes[i], "free cell"),
+                    " cut off from the ", std::to_string(sizes[largest]), " of the largest part; ",
+                    tally}));
         ++told;
     }
 }
