@@ -24,10 +24,27 @@ namespace {
 // Mazes larger than the console shows: more cells than it holds, or more
 // rows. The first are mostly wall the game makes up for rows the file does
 // not supply, the second come with a warning for about every row, and either
-// takes a millisecond or more under the sanitizers: one in 16 of them is
-// analysed, so that they do not crowd out the rest.
-constexpr std::size_t BIG_GRID = 2048;
-constexpr std::size_t TALL_GRID = console::VIEW_ROWS;
+// takes a millisecond or more under the sanitizers, most of it the game's
+// row strings, an allocation each: one in 16 of them is read and analysed,
+// so that they do not crowd out the rest. The stage target reads them all.
+constexpr std::int64_t BIG_GRID = 2048;
+constexpr std::int64_t TALL_GRID = console::VIEW_ROWS;
+
+// Whether the counts the file begins with, read with the game's own steps,
+// give a maze it would play that is larger than the console shows.
+bool bigMaze(std::string_view input) {
+    inputBytes bytes(input);
+    stage::textReader in(bytes);
+    stage::skipSpace(in);
+    const stage::count rows = stage::takeNumber(in);
+    if (!rows.found) {
+        return false;
+    }
+    stage::skipSpace(in);
+    const stage::count cols = stage::takeNumber(in);
+    return cols.found && stage::sizeFault(rows.value, cols.value) == nullptr &&
+           (rows.value * cols.value > BIG_GRID || rows.value > TALL_GRID);
+}
 
 // Inside the grid, the wall test is a cell that holds no space. A check of
 // every cell; kept out of the coverage, which it would only slow.
@@ -46,17 +63,13 @@ __attribute__((no_sanitize("coverage"))) void expectMapWalls(const stage::rowTab
     }
 }
 
-void checkInMemory(std::string_view input, bool analyseBig) {
+void checkInMemory(std::string_view input) {
     check::source src;
     inputBytes bytes(input);
     const stage::result seen = check::look(bytes, src);
     const bool loaded = seen.what == stage::outcome::loaded;
     if (!loaded && (seen.what != stage::outcome::refused || seen.fault == nullptr)) {
         fault("neither taken nor refused");
-    }
-    const std::size_t rows = seen.grid.rows();
-    if ((rows * seen.grid.cols() > BIG_GRID || rows > TALL_GRID) && !analyseBig) {
-        return;
     }
     const check::analysis a = loaded ? check::analyse(src, seen.grid) : check::analyseRefused(src);
     const check::positions at(src);
@@ -86,6 +99,8 @@ std::uint32_t hashOf(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    checkInMemory(input, hashOf(input) % 16 == 0);
+    if (hashOf(input) % 16 == 0 || !bigMaze(input)) {
+        checkInMemory(input);
+    }
     return 0;
 }
