@@ -4,7 +4,7 @@ SAN     := build-san
 FUZZ    := build-fuzz
 # Seconds each fuzz target runs under `make fuzz`, one target after another
 # on FUZZ_JOBS processes (every core); `make test` gives each 25 seconds and
-# one process, the three side by side.
+# one process, the six side by side.
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS    ?= $(JOBS)
 BENCH   := build-bench

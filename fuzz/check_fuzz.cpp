@@ -1,29 +1,18 @@
 // Arbitrary bytes as a stage file, read by the stage checker from memory
 // through the game's own reader: a refusal gets notes only, each note and
 // warning a place in the file, and where the game plays the file the map has
-// walls exactly where the game's grid has them. One input in 128 goes the
-// whole way on disk: the game and the checker's program must take and refuse
-// the file alike, with the same message, and a rewritten header must read as
-// the counts the checker gave it, every other byte of the file as it was.
+// walls exactly where the game's grid has them. The whole way on disk, game
+// and program, is check_disk_fuzz.cpp's.
 #include "check/analysis.h"
-#include "check/check.h"
-#include "check/command_line.h"
 #include "check/source.h"
-#include "console/virtual_device.h"
-#include "game/screen.h"
+#include "console/view.h"
 #include "stage/stage_file.h"
 #include "stage_input.h"
-#include "support/scratch_folder.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -32,152 +21,55 @@ namespace {
     std::abort();
 }
 
-void save(const char* name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+// Mazes larger than the console shows: more cells than it holds, or more
+// rows. The first are mostly wall the game makes up for rows the file does
+// not supply, the second come with a warning for about every row, and either
+// takes a millisecond or more under the sanitizers, most of it the game's
+// row strings, an allocation each: one in 16 of them is read and analysed,
+// so that they do not crowd out the rest. The stage target reads them all.
+constexpr std::int64_t BIG_GRID = 2048;
+constexpr std::int64_t TALL_GRID = console::VIEW_ROWS;
+
+// Whether the counts the file begins with, read with the game's own steps,
+// give a maze it would play that is larger than the console shows.
+bool bigMaze(std::string_view input) {
+    inputBytes bytes(input);
+    stage::textReader in(bytes);
+    stage::skipSpace(in);
+    const stage::count rows = stage::takeNumber(in);
+    if (!rows.found) {
+        return false;
+    }
+    stage::skipSpace(in);
+    const stage::count cols = stage::takeNumber(in);
+    return cols.found && stage::sizeFault(rows.value, cols.value) == nullptr &&
+           (rows.value * cols.value > BIG_GRID || rows.value > TALL_GRID);
 }
 
-std::string contents(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> all;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        all.push_back(line);
-    }
-    return all;
-}
-
-int runChecker(const std::vector<std::string>& args, std::vector<std::string>& said) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = check::run(args, out, err, false, true);
-    said = lines(out.str());
-    return status;
-}
-
-// The file without its two counts, as the reader found them: the rewritten
-// file, which the game plays, or the one it was made from, which it may have
-// refused for its counts.
-std::string withoutCounts(const char* name) {
-    check::source src;
-    check::look(name, src);
-    if (!src.counts) {
-        fault("a rewritten header without counts");
-    }
-    const check::positions at(src);
-    const std::string bytes = contents(name);
-    return bytes.substr(0, at.fileOffset(src.rowsAt)) +
-           bytes.substr(at.fileOffset(src.rowsEnd - 1) + 1,
-                        at.fileOffset(src.colsAt) - at.fileOffset(src.rowsEnd - 1) - 1) +
-           bytes.substr(at.fileOffset(src.colsEnd - 1) + 1);
-}
-
-void checkRewrite(const std::string& file) {
-    save("fix.txt", file);
-    std::vector<std::string> said;
-    runChecker({"--fix-header", "fix.txt"}, said);
-    if (said.empty() || said[0].rfind("fix.txt: header set to ", 0) != 0) {
-        if (contents("fix.txt") != file) {
-            fault("a header not rewritten, but the file changed");
-        }
-        return;
-    }
-    check::source src;
-    const stage::result fixed = check::look("fix.txt", src);
-    if (fixed.what != stage::outcome::loaded) {
-        fault("a rewritten header the game refuses");
-    }
-    const check::analysis a = check::analyse(src, fixed.grid);
-    if (a.lines != a.rows || a.longest != a.cols) {
-        fault("a rewritten header that still disagrees with its rows");
-    }
-    save("old.txt", file);
-    if (withoutCounts("fix.txt") != withoutCounts("old.txt")) {
-        fault("a rewrite changed more than the counts");
-    }
-}
-
-void checkOnDisk(const std::string& file) {
-    save("stage_1.txt", file);
-    console::virtualDevice dev;
-    dev.install();
-    int gameStatus = -1;
-    std::vector<std::string> walls;
-    try {
-        const screenCls scrn;
-        for (int y = 0; y < scrn.scRows; ++y) {
-            std::string row;
-            for (int x = 0; x < scrn.scCols; ++x) {
-                row += scrn.onWall(x, y) ? '#' : ' ';
-            }
-            walls.push_back(row);
-        }
-    } catch (const console::exitCalled& e) {
-        gameStatus = e.status;
-    }
-    const std::vector<std::string> shown = dev.screen();
-    console::useDevice(nullptr);
-
-    std::vector<std::string> said;
-    const int status = runChecker({"--map", "stage_1.txt"}, said);
-    if (gameStatus != -1) {
-        const std::string message = shown.size() == 1 && shown[0] == "Trouble reading file"
-                                        ? "stage_1.txt: " + shown[0]
-                                    : shown.size() == 1 ? shown[0]
-                                                        : "";
-        if (gameStatus != 1 || status != 1 || said.empty() || said[0] != message) {
-            fault("the game and the checker refuse the file differently");
-        }
-        // After the game's line, only notes on what in the file made it so.
-        for (std::size_t i = 1; i < said.size(); ++i) {
-            unsigned line = 0;
-            unsigned column = 0;
-            int used = 0;
-            if (std::sscanf(said[i].c_str(), "stage_1.txt:%u:%u: note: %n", &line, &column,
-                            &used) != 2 ||
-                used == 0) {
-                fault("a refusal told with more than notes");
+// Inside the grid, the wall test is a cell that holds no space. A check of
+// every cell; kept out of the coverage, which it would only slow.
+__attribute__((no_sanitize("coverage"))) void expectMapWalls(const stage::rowTable& grid,
+                                                             const check::analysis& a) {
+    const check::cellKind* kind = a.cells.data();
+    for (std::size_t y = 0; y < grid.rows(); ++y) {
+        const char* row = grid.scr()[y];
+        for (std::size_t x = 0; x < grid.cols(); ++x, ++kind) {
+            const bool mapWall = *kind == check::cellKind::wall ||
+                                 *kind == check::cellKind::filled || *kind == check::cellKind::odd;
+            if (mapWall != (row[x] != ' ')) {
+                fault("the map's walls are not the game's");
             }
         }
-        return;
     }
-    if (status != 0 && status != 2) {
-        fault("the checker refuses a file the game plays");
-    }
-    if (said.size() < walls.size()) {
-        fault("no map");
-    }
-    for (std::size_t y = 0; y < walls.size(); ++y) {
-        std::string row = said[said.size() - walls.size() + y];
-        for (char& c : row) {
-            c = c == '#' || c == '~' || c == '?' ? '#' : ' ';
-        }
-        if (row != walls[y]) {
-            fault("the map's walls are not the game's");
-        }
-    }
-    checkRewrite(file);
 }
 
-// More cells than any maze the console shows. Grids this large are mostly
-// wall the game makes up for rows the file does not supply, and take
-// milliseconds each under the sanitizers: one in 16 of them is analysed, so
-// that they do not crowd out the rest.
-constexpr std::size_t BIG_GRID = 2048;
-
-void checkInMemory(std::string_view input, bool analyseBig) {
+void checkInMemory(std::string_view input) {
     check::source src;
     inputBytes bytes(input);
     const stage::result seen = check::look(bytes, src);
     const bool loaded = seen.what == stage::outcome::loaded;
     if (!loaded && (seen.what != stage::outcome::refused || seen.fault == nullptr)) {
         fault("neither taken nor refused");
-    }
-    if (std::size_t{seen.grid.rows()} * seen.grid.cols() > BIG_GRID && !analyseBig) {
-        return;
     }
     const check::analysis a = loaded ? check::analyse(src, seen.grid) : check::analyseRefused(src);
     const check::positions at(src);
@@ -189,20 +81,8 @@ void checkInMemory(std::string_view input, bool analyseBig) {
             fault("a note or warning with no place in the file");
         }
     }
-    if (!loaded) {
-        return;
-    }
-    // Inside the grid, the wall test is a cell that holds no space.
-    const stage::rowTable& grid = seen.grid;
-    for (std::size_t y = 0; y < grid.rows(); ++y) {
-        for (std::size_t x = 0; x < grid.cols(); ++x) {
-            const check::cellKind kind = a.cells[y * grid.cols() + x];
-            const bool mapWall = kind == check::cellKind::wall || kind == check::cellKind::filled ||
-                                 kind == check::cellKind::odd;
-            if (mapWall != (grid.scr()[y][x] != ' ')) {
-                fault("the map's walls are not the game's");
-            }
-        }
+    if (loaded) {
+        expectMapWalls(seen.grid, a);
     }
 }
 
@@ -219,13 +99,8 @@ std::uint32_t hashOf(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::uint32_t hash = hashOf(input);
-    checkInMemory(input, hash % 16 == 0);
-    if (hash % 128 == 0) {
-        // A folder an input, left at once: the fuzzer's own paths are relative
-        // to where it was started.
-        const support::scratchFolder scratch("check_fuzz");
-        checkOnDisk(stageFileFrom(input));
+    if (hashOf(input) % 16 == 0 || !bigMaze(input)) {
+        checkInMemory(input);
     }
     return 0;
 }

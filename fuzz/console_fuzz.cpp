@@ -115,17 +115,35 @@ class keyModel {
     std::int32_t lastAt = 0;
 };
 
+// What the terminal shows for each byte's glyph, as its own decoding of the
+// glyph's bytes gives it: [0] for ASCII, [1] for UTF-8. Cells compare as
+// characters, with no text made for each.
+struct shownGlyphs {
+    char32_t of[2][256];
+
+    shownGlyphs() {
+        for (int b = 0; b < 256; ++b) {
+            const auto byte = static_cast<unsigned char>(b);
+            of[0][b] = static_cast<unsigned char>(parts::glyphAscii(byte));
+            terminalEmulator term(1, 1, true, fault);
+            term.run(parts::glyphUtf8(byte));
+            of[1][b] = term.at(1, 1);
+        }
+    }
+};
+
 // Whether the terminal's top rows show the view's glyphs. A check of every
 // cell after every drawing; kept out of the coverage, which it would only slow.
 __attribute__((no_sanitize("coverage"))) void expectShows(const terminalEmulator& term,
                                                           const console::viewModel& view, int rows,
                                                           bool utf8, const char* what) {
+    static const shownGlyphs glyphs;
+    const char32_t* shown = glyphs.of[utf8 ? 1 : 0];
     for (int r = 1; r <= rows; ++r) {
+        const char32_t* onScreen = term.rowCells(r);
+        const unsigned char* cells = view.rowBytes(r - 1);
         for (int c = 1; c <= VIEW_COLS; ++c) {
-            const std::string cell = term.glyph(c, r);
-            const unsigned char b = view.cell(c - 1, r - 1);
-            if (utf8 ? cell != parts::glyphUtf8(b)
-                     : cell.size() != 1 || cell[0] != parts::glyphAscii(b)) {
+            if (onScreen[c - 1] != shown[cells[c - 1]]) {
                 fault(std::string(what) + " at " + std::to_string(c) + "," + std::to_string(r));
             }
         }

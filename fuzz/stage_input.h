@@ -9,14 +9,24 @@
 #include <string>
 #include <string_view>
 
-// Most inputs are the file itself; one that begins with "%pad" and two bytes n
-// is the rest of it, then that rest over and over up to FILE_LIMIT - 128 + n
-// bytes (n up to 511): files about the size limit, without inputs that large.
-// Given to the reader as it goes, so that no such file is ever made whole.
+// Files about the size limit, in the targets built for them (fuzz/CMakeLists.txt).
+#ifdef QUORVEX_FUZZ_AT_LIMIT
+constexpr bool AT_LIMIT = true;
+#else
+constexpr bool AT_LIMIT = false;
+#endif
+
+// Most inputs are the file itself. Where AT_LIMIT is set, one that begins with
+// "%pad" and two bytes n is the rest of it, then that rest over and over up to
+// FILE_LIMIT - 128 + n bytes (n up to 511): files about the size limit,
+// without inputs that large. Such a file takes milliseconds under the
+// sanitizers, a hundred times an input of the other targets, which take
+// "%pad" as any other bytes. Given to the reader as it goes, so that no such
+// file is ever made whole.
 class inputBytes : public stage::byteSource {
   public:
     explicit inputBytes(std::string_view input) : body(input), length(input.size()) {
-        if (input.substr(0, 4) != "%pad" || input.size() < 7) {
+        if (!AT_LIMIT || input.substr(0, 4) != "%pad" || input.size() < 7) {
             return;
         }
         body = input.substr(6);

@@ -10,32 +10,33 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 
 namespace check {
 
-positions::positions(const source& src)
-    : fileSize(src.raw.size()), sameAsText(src.raw.size() == src.text.size()) {
-    if (!sameAsText) {
-        fileAt.reserve(src.text.size());
-        for (std::size_t i = 0; i < src.raw.size(); ++i) {
-            if (src.raw[i] != '\r') {
-                fileAt.push_back(static_cast<std::uint32_t>(i));
-            }
-        }
+positions::positions(const source& src) : textSize(src.text.size()), fileSize(src.raw.size()) {
+    const std::string_view raw(src.raw);
+    for (std::size_t cr = raw.find('\r'); cr != std::string_view::npos;
+         cr = raw.find('\r', cr + 1)) {
+        dropped.push_back(static_cast<std::uint32_t>(cr - dropped.size()));
     }
     lineStarts.push_back(0);
-    for (std::size_t i = 0; i < src.raw.size(); ++i) {
-        if (src.raw[i] == '\n') {
-            lineStarts.push_back(static_cast<std::uint32_t>(i + 1));
-        }
+    for (std::size_t lf = raw.find('\n'); lf != std::string_view::npos;
+         lf = raw.find('\n', lf + 1)) {
+        lineStarts.push_back(static_cast<std::uint32_t>(lf + 1));
     }
 }
 
 std::size_t positions::fileOffset(std::size_t at) const {
-    if (sameAsText) {
+    if (dropped.empty()) {
         return at;
     }
-    return at < fileAt.size() ? fileAt[at] : fileSize;
+    if (at >= textSize) {
+        return fileSize;
+    }
+    return at + static_cast<std::size_t>(std::upper_bound(dropped.begin(), dropped.end(), at) -
+                                         dropped.begin());
 }
 
 std::size_t positions::line(std::size_t at) const {
@@ -71,21 +72,19 @@ class paddedGrid {
         for (int y = 0; y < rows; ++y) {
             rowRuns.push_back(runs.size());
             const char* row = grid.scr()[y];
-            std::uint8_t* cell = &open[at(0, y)];
-            for (int x = 0; x < cols; ++x) {
-                cell[x] = row[x] == ' ';
-            }
-            // From one free cell to the next wall, which the border ends at the latest.
-            for (const void* found = std::memchr(cell, 1, static_cast<std::size_t>(cols));
+            // From one free cell to the next wall or the end of the row; the
+            // walls between are passed over whole.
+            for (const void* found = std::memchr(row, ' ', static_cast<std::size_t>(cols));
                  found != nullptr;) {
-                const auto x = static_cast<int>(static_cast<const std::uint8_t*>(found) - cell);
+                const auto x = static_cast<int>(static_cast<const char*>(found) - row);
                 int end = x + 1;
-                while (cell[end] != 0) {
+                while (end < cols && row[end] == ' ') {
                     ++end;
                 }
                 runs.push_back({y, x, end});
+                std::memset(&open[at(x, y)], 1, static_cast<std::size_t>(end - x));
                 found = end < cols
-                            ? std::memchr(cell + end, 1, static_cast<std::size_t>(cols - end))
+                            ? std::memchr(row + end, ' ', static_cast<std::size_t>(cols - end))
                             : nullptr;
             }
         }
@@ -110,43 +109,69 @@ class paddedGrid {
     std::vector<std::size_t> rowRuns;
 };
 
-// One way of the probe from the free cell (x, y) on: whether it is a dead end
-// there, taken from the cell ahead, whose answer is already in dead's bit `bit`.
-template <int dx, int dy, int bit>
-bool deadEndAt(const paddedGrid& grid, const std::vector<std::uint8_t>& dead, int x, int y) {
+// The probe from a free cell onto the next one, and on while it passes
+// corridors, is a dead end when it meets wall before an opening. What it makes
+// of a cell is the same either way along a line: it looks at the two cells
+// beside that line. So along a run a probe that goes right is a dead end onto
+// every cell after the last opening, one that goes left onto every cell
+// before the first; up and down the same holds along each column.
+bool corridor(const paddedGrid& grid, int x, int y, int dx, int dy) {
     const auto wall = [&grid](int cx, int cy) { return grid.wall(cx, cy); };
-    return stage::probeCell(wall, x, y, dx, dy) == stage::probed::corridor &&
-           (dead[grid.at(x + dx, y + dy)] >> bit & 1) != 0;
+    return stage::probeCell(wall, x, y, dx, dy) == stage::probed::corridor;
 }
 
-// Two ways at once: against reading order the cells to the right and below
-// come before each cell, in reading order those to the left and above.
-template <int sign>
-void sweepWays(const paddedGrid& grid, std::vector<std::uint8_t>& dead,
-               std::vector<std::uint8_t>& blind, int x, int y) {
-    const bool across = deadEndAt<sign, 0, 0>(grid, dead, x, y);
-    const bool down = deadEndAt<0, sign, 1>(grid, dead, x, y);
-    dead[grid.at(x, y)] = static_cast<std::uint8_t>(across | down << 1);
-    // A dead end seen from the free cell behind it: an alien there turns back.
-    if ((across && !grid.wall(x - sign, y)) || (down && !grid.wall(x, y - sign))) {
-        blind[grid.cell(x, y)] = 1;
+void blindAcross(const paddedGrid& grid, const paddedGrid::run& r,
+                 std::vector<std::uint8_t>& blind) {
+    int firstOpening = r.x;
+    while (firstOpening < r.end && corridor(grid, firstOpening, r.y, 1, 0)) {
+        ++firstOpening;
+    }
+    // The first opening is the last one too when the scan from the end stops there.
+    int lastOpening = firstOpening == r.end ? r.x - 1 : r.end - 1;
+    while (lastOpening > firstOpening && corridor(grid, lastOpening, r.y, 1, 0)) {
+        --lastOpening;
+    }
+    // Going left, from the cell after; going right, from the cell before.
+    for (int x = r.x; x < std::min(firstOpening, r.end - 1); ++x) {
+        blind[grid.cell(x, r.y)] = 1;
+    }
+    for (int x = std::max(lastOpening + 1, r.x + 1); x < r.end; ++x) {
+        blind[grid.cell(x, r.y)] = 1;
     }
 }
 
 std::vector<std::uint8_t> blindCells(const paddedGrid& grid) {
     std::vector<std::uint8_t> blind(static_cast<std::size_t>(grid.rows) *
                                     static_cast<std::size_t>(grid.cols));
-    // What the probe says once it has stepped onto a cell, two ways at a time,
-    // a bit each: set for a dead end. Wall and the border are dead ends.
-    std::vector<std::uint8_t> dead(grid.open.size(), 3);
-    for (auto r = grid.runs.rbegin(); r != grid.runs.rend(); ++r) {
-        for (int x = r->end - 1; x >= r->x; --x) {
-            sweepWays<1>(grid, dead, blind, x, r->y);
-        }
+    for (const paddedGrid::run& r : grid.runs) {
+        blindAcross(grid, r, blind);
     }
+    // Up and down, column by column, in reading order and back: per cell,
+    // whether the probe passes it; per column, whether every cell from the
+    // wall above (on the way back, below) to the one looked at last does.
+    std::vector<std::uint8_t> passes(blind.size());
+    std::vector<std::uint8_t> allCorridor(static_cast<std::size_t>(grid.cols));
     for (const paddedGrid::run& r : grid.runs) {
         for (int x = r.x; x < r.end; ++x) {
-            sweepWays<-1>(grid, dead, blind, x, r.y);
+            const std::size_t cell = grid.cell(x, r.y);
+            passes[cell] = corridor(grid, x, r.y, 0, 1);
+            std::uint8_t& above = allCorridor[static_cast<std::size_t>(x)];
+            above = (grid.wall(x, r.y - 1) || above) && passes[cell];
+            // Going up, from the cell below.
+            if (above && !grid.wall(x, r.y + 1)) {
+                blind[cell] = 1;
+            }
+        }
+    }
+    for (auto r = grid.runs.rbegin(); r != grid.runs.rend(); ++r) {
+        for (int x = r->x; x < r->end; ++x) {
+            const std::size_t cell = grid.cell(x, r->y);
+            std::uint8_t& below = allCorridor[static_cast<std::size_t>(x)];
+            below = (grid.wall(x, r->y + 1) || below) && passes[cell];
+            // Going down, from the cell above.
+            if (below && !grid.wall(x, r->y - 1)) {
+                blind[cell] = 1;
+            }
         }
     }
     return blind;
@@ -181,6 +206,21 @@ constexpr std::size_t SIZES_LISTED = 10;
 
 std::string count(long long n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// The parts of a text, made in one piece: the checker may tell of every row
+// of a file, and each text put together a part at a time grows several times.
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) {
+        size += part.size();
+    }
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view part : parts) {
+        text += part;
+    }
+    return text;
 }
 
 struct span {
@@ -272,30 +312,35 @@ void checkRowLengths(analysis& a, const source& src) {
         const span line = lineAt(src, at);
         at += line.length + 1;
         // A row a Ctrl-Z cuts short is told of at the Ctrl-Z.
-        if (src.ctrlZ && line.at + line.length == src.text.size() && line.length < cols) {
+        if (line.length == cols ||
+            (src.ctrlZ && line.at + line.length == src.text.size() && line.length < cols)) {
             continue;
         }
-        const std::string row = "row " + std::to_string(i + 1);
+        const std::string row = std::to_string(i + 1);
+        const std::string header = std::to_string(cols);
         if (line.length > cols) {
-            std::string what = row + " is " + count(line.length, "column") +
-                               " wide, more than the " + std::to_string(cols) + " of the header: ";
+            const std::string wide = joined({"row ", row, " is ", count(line.length, "column"),
+                                             " wide, more than the ", header, " of the header: "});
+            std::string what;
             if (!read(line.at + cols + 1)) {
-                what += "the game plays the first " + std::to_string(cols) +
-                        " and never reads the rest";
+                what = joined(
+                    {wide, "the game plays the first ", header, " and never reads the rest"});
             } else if (line.length == cols + 1) {
-                what += "the game drops its last byte and reads its line end as a row of wall";
+                what = joined(
+                    {wide, "the game drops its last byte and reads its line end as a row of wall"});
             } else {
-                what += "the game drops column " + std::to_string(cols + 1) +
-                        " and reads the rest as a row of its own";
+                what = joined({wide, "the game drops column ", std::to_string(cols + 1),
+                               " and reads the rest as a row of its own"});
             }
-            add(a, line.at + cols, severity::warning, what);
+            add(a, line.at + cols, severity::warning, std::move(what));
         } else if (line.length == 0) {
-            add(a, line.at, severity::warning, row + " is empty: the game fills it with wall");
-        } else if (line.length < cols) {
+            add(a, line.at, severity::warning,
+                joined({"row ", row, " is empty: the game fills it with wall"}));
+        } else {
             add(a, line.at + line.length, severity::warning,
-                row + " is " + count(line.length, "column") + " wide, fewer than the " +
-                    std::to_string(cols) + " of the header: the game fills the last " +
-                    std::to_string(cols - line.length) + " with wall");
+                joined({"row ", row, " is ", count(line.length, "column"), " wide, fewer than the ",
+                        header, " of the header: the game fills the last ",
+                        std::to_string(cols - line.length), " with wall"}));
         }
     }
 }
@@ -390,13 +435,17 @@ span rowCells(const analysis& a, const source& src, std::size_t y) {
     return {start, length};
 }
 
-void markCells(analysis& a, const source& src, const stage::rowTable& grid) {
+// The cells a row supplies are wall, but for its free cells, all of them
+// among those; the rest is filled.
+void markCells(analysis& a, const source& src, const paddedGrid& grid) {
     a.cells.assign(static_cast<std::size_t>(a.rows) * a.cols, cellKind::filled);
     for (std::size_t y = 0; y < src.rowAt.size(); ++y) {
-        const span cells = rowCells(a, src, y);
-        for (std::size_t x = 0; x < cells.length; ++x) {
-            a.cells[y * a.cols + x] = grid.scr()[y][x] == ' ' ? cellKind::free : cellKind::wall;
-        }
+        std::fill_n(a.cells.begin() + static_cast<std::ptrdiff_t>(y * a.cols),
+                    rowCells(a, src, y).length, cellKind::wall);
+    }
+    for (const paddedGrid::run& run : grid.runs) {
+        std::fill_n(a.cells.begin() + static_cast<std::ptrdiff_t>(grid.cell(run.x, run.y)),
+                    run.end - run.x, cellKind::free);
     }
 }
 
@@ -430,12 +479,11 @@ void checkBytes(analysis& a, const source& src) {
         if (firstLength == 0) {
             continue;
         }
-        std::string what = describe(text, first, firstLength) + " in the maze: the game takes " +
-                           (firstLength == 1 ? "it" : "each of its bytes") + " as wall";
-        if (more > 0) {
-            what += ", and " + std::to_string(more) + " more in this row";
-        }
-        add(a, first, severity::warning, what);
+        const std::string others = more > 0 ? std::to_string(more) : "";
+        add(a, first, severity::warning,
+            joined({describe(text, first, firstLength), " in the maze: the game takes ",
+                    firstLength == 1 ? "it" : "each of its bytes", " as wall",
+                    more > 0 ? ", and " : "", others, more > 0 ? " more in this row" : ""}));
     }
 }
 
@@ -577,9 +625,9 @@ void tellCutOff(analysis& a, const source& src, const partList& parts, std::size
             break;
         }
         add(a, at, severity::warning,
-            "part " + std::to_string(shown[i + 1]) + ": " + count(sizes[i], "free cell") +
-                " cut off from the " + std::to_string(sizes[largest]) + " of the largest part; " +
-                tally);
+            joined({"part ", std::to_string(shown[i + 1]), ": ", count(sizes[i], "free cell"),
+                    " cut off from the ", std::to_string(sizes[largest]), " of the largest part; ",
+                    tally}));
         ++told;
     }
 }
@@ -603,11 +651,14 @@ void checkBlindAlleys(analysis& a, const source& src, const paddedGrid& grid) {
     const std::vector<std::uint8_t> blind = blindCells(grid);
     std::size_t n = 0;
     std::size_t first = 0;
-    for (std::size_t cell = 0; cell < blind.size(); ++cell) {
-        if (blind[cell] != 0) {
-            first = n == 0 ? cell : first;
-            ++n;
-            a.cells[cell] = cellKind::blind;
+    // Only free cells are blind: those of the runs, in reading order.
+    for (const paddedGrid::run& run : grid.runs) {
+        for (std::size_t cell = grid.cell(run.x, run.y); cell < grid.cell(run.end, run.y); ++cell) {
+            if (blind[cell] != 0) {
+                first = n == 0 ? cell : first;
+                ++n;
+                a.cells[cell] = cellKind::blind;
+            }
         }
     }
     if (n > 0) {
@@ -675,13 +726,13 @@ analysis analyse(const source& src, const stage::rowTable& grid) {
     a.lines = src.following.lines;
     a.longest = src.following.longest;
     a.ctrlZRow = src.following.ctrlZLine;
-    markCells(a, src, grid);
+    const paddedGrid padded(grid);
+    markCells(a, src, padded);
     checkHeader(a, src, a.rows, a.cols, severity::warning);
     checkCtrlZ(a, src, severity::warning);
     checkFit(a, src);
     checkRowLengths(a, src);
     checkBytes(a, src);
-    const paddedGrid padded(grid);
     checkParts(a, src, padded);
     checkBlindAlleys(a, src, padded);
     std::stable_sort(a.diagnostics.begin(), a.diagnostics.end(),

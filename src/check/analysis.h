@@ -22,10 +22,12 @@ class positions {
     std::size_t column(std::size_t at) const;
 
   private:
-    // Empty when the file has no carriage return: then text and file agree.
-    std::vector<std::uint32_t> fileAt;
+    // Per carriage return, in order, the text offset of the byte after it:
+    // a text byte stands as many bytes further on in the file as there are
+    // entries up to its offset. Empty when text and file agree.
+    std::vector<std::uint32_t> dropped;
+    std::size_t textSize = 0;
     std::size_t fileSize = 0;
-    bool sameAsText = true;
     std::vector<std::uint32_t> lineStarts;
 };
 

@@ -71,7 +71,8 @@ void printMap(std::string& out, const std::string& name, const analysis& a, bool
         if (shown != nullptr) {
             line += "\x1b[0m";
         }
-        out += line + '\n';
+        out += line;
+        out += '\n';
     }
 }
 
@@ -84,12 +85,19 @@ struct report {
     std::string fixed;
 };
 
+// A line a note or warning, added to the report as it goes: there may be one
+// for every row of a file.
 void tell(report& r, const std::string& name, const source& src, const analysis& a) {
     const positions at(src);
     for (const diagnostic& d : a.diagnostics) {
-        r.text += name + ':' + std::to_string(at.line(d.at)) + ':' +
-                  std::to_string(at.column(d.at)) + ": " +
-                  (d.kind == severity::warning ? "warning" : "note") + ": " + d.text + '\n';
+        r.text += name;
+        r.text += ':';
+        r.text += std::to_string(at.line(d.at));
+        r.text += ':';
+        r.text += std::to_string(at.column(d.at));
+        r.text += d.kind == severity::warning ? ": warning: " : ": note: ";
+        r.text += d.text;
+        r.text += '\n';
     }
 }
 

@@ -22,7 +22,7 @@ class textModel final : public viewModel {
   public:
     textModel() { clear(); }
 
-    unsigned char cell(int c, int r) const override { return rows[slot(r)][c]; }
+    const unsigned char* rowBytes(int r) const override { return rows[slot(r)]; }
     int rowsInUse() const override { return used; }
     int cursorCol() const override { return col; }
     int cursorRow() const override { return row; }

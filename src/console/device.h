@@ -14,8 +14,10 @@ namespace console {
 
 // The view, as a device sees it.
 struct viewModel {
+    // The VIEW_COLS bytes stored in 0-based row r of the view, left to right.
+    virtual const unsigned char* rowBytes(int r) const = 0;
     // Byte stored in the cell at 0-based column c and row r of the view.
-    virtual unsigned char cell(int c, int r) const = 0;
+    unsigned char cell(int c, int r) const { return rowBytes(r)[c]; }
     // Rows from the top that have held output since the last clear, 0 to VIEW_ROWS.
     virtual int rowsInUse() const = 0;
     // 1-based cursor position.

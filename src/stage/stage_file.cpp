@@ -84,16 +84,13 @@ std::string_view textReader::ahead() {
             why = end::tooLarge;
             break;
         }
-        // Found once for the run, however often it is asked for.
+        // Found once for the run, however often it is asked for: up to the
+        // next carriage return, before the block's Ctrl-Z, within the limit.
         if (runEnd <= at) {
-            const std::size_t most = std::min(got - at, FILE_LIMIT - taken);
-            const char* end = block + at + most;
-            for (const char stop : {'\r', '\x1A'}) {
-                if (const void* found = std::memchr(block + at, stop, most)) {
-                    end = std::min(end, static_cast<const char*>(found));
-                }
-            }
-            runEnd = static_cast<std::size_t>(end - block);
+            const std::size_t most = std::min(ctrlZAt - at, FILE_LIMIT - taken);
+            const void* cr = std::memchr(block + at, '\r', most);
+            runEnd = cr == nullptr ? at + most
+                                   : static_cast<std::size_t>(static_cast<const char*>(cr) - block);
         }
         return {block + at, runEnd - at};
     }
@@ -114,6 +111,10 @@ bool textReader::fill() {
     at = 0;
     runEnd = 0;
     got = static_cast<std::size_t>(n);
+    // Looked for once a block: the text ends there.
+    const void* ctrlZ = std::memchr(block, '\x1A', got);
+    ctrlZAt =
+        ctrlZ == nullptr ? got : static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - block);
     fetched += got;
     return true;
 }

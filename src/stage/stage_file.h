@@ -168,6 +168,8 @@ class textReader {
     std::size_t got = 0;
     // Where the run of text from `at` ends, once it has been looked for.
     std::size_t runEnd = 0;
+    // Where the block's first Ctrl-Z stands, or got.
+    std::size_t ctrlZAt = 0;
     // Bytes of the file taken, and read.
     std::size_t taken = 0;
     std::size_t fetched = 0;

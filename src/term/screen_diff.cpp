@@ -64,14 +64,16 @@ void screenDiff::draw(const console::viewModel& view, int shownRows) {
     }
     const int rows = std::min(shownRows, console::VIEW_ROWS);
     for (int r = 0; r < rows; ++r) {
+        const unsigned char* cells = view.rowBytes(r);
+        unsigned char* onScreen = shown[r];
         for (int c = 0; c < console::VIEW_COLS; ++c) {
-            const unsigned char looks = alike[view.cell(c, r)];
-            if (shown[r][c] == looks) {
+            const unsigned char looks = alike[cells[c]];
+            if (onScreen[c] == looks) {
                 continue;
             }
             moveTo(c + 1, r + 1);
             addGlyph(looks);
-            shown[r][c] = looks;
+            onScreen[c] = looks;
             // Past the last column terminals differ on where the cursor is.
             curCol = c + 1 == console::VIEW_COLS ? 0 : c + 2;
         }
@@ -80,12 +82,13 @@ void screenDiff::draw(const console::viewModel& view, int shownRows) {
 
 void screenDiff::picture(const console::viewModel& view) {
     for (int r = 0; r < view.rowsInUse(); ++r) {
+        const unsigned char* cells = view.rowBytes(r);
         int end = console::VIEW_COLS;
-        while (end > 0 && alike[view.cell(end - 1, r)] == alike[BLANK]) {
+        while (end > 0 && alike[cells[end - 1]] == alike[BLANK]) {
             --end;
         }
         for (int c = 0; c < end; ++c) {
-            addGlyph(view.cell(c, r));
+            addGlyph(cells[c]);
         }
         out.add("\r\n");
     }

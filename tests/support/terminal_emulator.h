@@ -28,6 +28,8 @@ class terminalEmulator {
 
     // The cell at column c of row r, both counted from 1, on the screen shown now.
     char32_t at(int c, int r) const { return shown()[index(c, r)]; }
+    // The cols cells of row r, counted from 1, left to right.
+    const char32_t* rowCells(int r) const { return &shown()[index(1, r)]; }
     std::string glyph(int c, int r) const;
     // Row r as UTF-8, trailing blanks kept.
     std::string row(int r) const;

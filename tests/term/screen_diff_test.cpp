@@ -18,7 +18,7 @@ using console::VIEW_ROWS;
 
 struct fakeView final : console::viewModel {
     fakeView() { std::memset(cells, ' ', sizeof cells); }
-    unsigned char cell(int c, int r) const override { return cells[r][c]; }
+    const unsigned char* rowBytes(int r) const override { return cells[r]; }
     int rowsInUse() const override { return used; }
     int cursorCol() const override { return 1; }
     int cursorRow() const override { return 1; }
