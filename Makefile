@@ -154,7 +154,7 @@ package:
 
 # The game as one page, $(WEB)/quorvex.html, built with Debian's emscripten
 # as the browser tests build it (cmake/web_page.cmake); `make bench` builds the
-# page with its actors watched beside it.
+# pages the benchmarks play beside it (bench/web).
 WEBPAGE = cmake -DSOURCE=$(CURDIR) -DBUILD=$(CURDIR)/$(WEB) -DWERROR=$(WERROR) -DJOBS=$(JOBS)
 web:
 	$(WEBPAGE) -P cmake/web_page.cmake

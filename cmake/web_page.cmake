@@ -1,7 +1,7 @@
 # The page, built with emscripten in BUILD: the one way it is built, by
 # `make web` and by the browser tests alike, so that make test and CI build it
 # once. It is configured every time, so that a changed switch reaches it.
-# With BENCH=ON (`make bench`), the page with its actors watched is built beside it.
+# With BENCH=ON (`make bench`), the pages the benchmarks play beside it are built too (bench/web).
 #   cmake -DSOURCE=... -DBUILD=... -DWERROR=ON|OFF [-DBENCH=ON] [-DEMCMAKE=...] [-DJOBS=N] -P web_page.cmake
 if(NOT DEFINED ENV{NODE_PATH})
   # emcc runs on node, and needs Debian's node modules when node is not Debian's own.
