@@ -75,6 +75,7 @@ class watchedDevice final : public console::device {
 } // namespace
 
 int main() {
+    web::tellStageFiles();
     web::showStageNotes();
     web::browserDevice browser(commandNameFor);
     static watchedDevice watched(browser);

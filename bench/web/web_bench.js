@@ -250,7 +250,8 @@ function recordShown() {
 
 // The floor: the page with no game, its factory one that makes the same calls
 // on the page at the same moments as the game whose calls were recorded,
-// each by a timer set at once, in the order of the calls, so that they keep it.
+// each by a timer set at once, in the order of the calls, so that they keep
+// it, and gives a program whose files and main do nothing.
 // Runs in the page before its scripts, the calls written into it.
 function showWithoutGame(shown) {
   let begun = false;
@@ -262,7 +263,7 @@ function showWithoutGame(shown) {
         setTimeout(call, at);
       }
     }
-    return Promise.resolve({});
+    return Promise.resolve({FS: {mkdir() {}, writeFile() {}, chdir() {}}, callMain() {}});
   };
   Object.defineProperty(globalThis, 'createQuorvex', {configurable: true, get: () => floor, set: () => {}});
 }
