@@ -133,8 +133,12 @@ bench: $(NODE_MODULES)
 	$(BENCH)/bench/quorvex_runs --game $(BENCH)/quorvex --stages stages
 	$(BENCH)/bench/quorvex_micro
 	$(BENCH)/bench/quorvex_check_bench
-	$(MAKE) web
-	node bench/web/web_bench.js --page $(WEB)/quorvex.html --first-figure $$($(BENCH)/bench/quorvex_next_figure)
+	$(WEBPAGE) -DBENCH=ON -P cmake/web_page.cmake
+	for engine in chromium firefox; do \
+		QUORVEX_ENGINE=$$engine node bench/web/web_bench.js --page $(WEB)/quorvex.html \
+			--watched $(WEB)/bench/web/quorvex_watched.html --no-gamepad $(WEB)/bench/web/quorvex_no_gamepad.html \
+			--first-figure $$($(BENCH)/bench/quorvex_next_figure) || exit 1; \
+	done
 
 # The .deb, built as Debian builds its packages: no build type of CMake's, the
 # flags of dpkg-buildflags with every hardening on, no tests.
@@ -149,10 +153,11 @@ package:
 	cd $(PKG) && cpack -G DEB
 
 # The game as one page, $(WEB)/quorvex.html, built with Debian's emscripten
-# as the browser tests build it (cmake/web_page.cmake).
+# as the browser tests build it (cmake/web_page.cmake); `make bench` builds the
+# pages the benchmarks play beside it (bench/web).
+WEBPAGE = cmake -DSOURCE=$(CURDIR) -DBUILD=$(CURDIR)/$(WEB) -DWERROR=$(WERROR) -DJOBS=$(JOBS)
 web:
-	cmake -DSOURCE=$(CURDIR) -DBUILD=$(CURDIR)/$(WEB) -DWERROR=$(WERROR) -DJOBS=$(JOBS) \
-		-P cmake/web_page.cmake
+	$(WEBPAGE) -P cmake/web_page.cmake
 
 clean:
 	rm -rf $(BUILD) $(SAN) $(FUZZ) $(BENCH) $(SOAK) $(PKG) $(WEB) $(NEEDS) build-matrix

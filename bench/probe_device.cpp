@@ -106,7 +106,7 @@ void probeDevice::startPlay(std::int64_t now) {
     if (detailed) {
         keepChanges(console::view(), false, 0);
     }
-    snapshotActors();
+    actors.snapshot(*game);
     atFirstPass = calls;
     getrusage(RUSAGE_SELF, &firstUsage);
 }
@@ -157,66 +157,16 @@ void probeDevice::countDrawing(const callCounts& pass, bool newStage) {
         ++n[played::unchangedWithWrite];
     }
     if (newStage) {
-        snapshotActors();
+        actors.snapshot(*game);
     } else {
         followActors();
     }
 }
 
-void probeDevice::snapshotActors() {
-    shipTime = game->s.time;
-    numAliens = std::min<int>(game->NumOfAliens, MOST_ACTORS);
-    for (int i = 0; i < numAliens; ++i) {
-        alienTime[i] = game->aliens[i].time;
-    }
-    numBullets = std::min<int>(game->s.numOfBullets, MOST_ACTORS);
-    for (int i = 0; i < numBullets; ++i) {
-        const bulletCls& b = game->s.bullets[i];
-        bullets[i] = {b.x, b.y, b.addx, b.addy, b.time};
-    }
-}
-
-// An actor moved in this pass when its time changed; it was late by what the
-// new time lies beyond the old one plus the interval.
 void probeDevice::followActors() {
-    const auto interval = [](const beingCls& a) {
-        return static_cast<std::int32_t>(a.delayFract * DELAY_LEN);
-    };
-    if (game->s.time != shipTime) {
-        result.late[SHIP].add(console::clockSince(game->s.time, shipTime) - interval(game->s));
+    for (const move& m : actors.follow(*game)) {
+        result.late[m.k].add(m.late);
     }
-    for (int i = 0; i < numAliens; ++i) {
-        const alienCls& a = game->aliens[i];
-        if (a.time != alienTime[i]) {
-            result.late[ALIEN].add(console::clockSince(a.time, alienTime[i]) - interval(a));
-        }
-    }
-    // Bullets keep their order as others leave the store and new ones join at
-    // its end; each one seen before is where it was or one step on.
-    int k = 0;
-    for (int j = 0; j < game->s.numOfBullets && j < MOST_ACTORS; ++j) {
-        const bulletCls& b = game->s.bullets[j];
-        const auto same = [&](const bulletSeen& o) {
-            if (o.addx != b.addx || o.addy != b.addy) {
-                return false;
-            }
-            if (o.time == b.time) {
-                return o.x == b.x && o.y == b.y;
-            }
-            return o.x + o.addx == b.x && o.y + o.addy == b.y;
-        };
-        while (k < numBullets && !same(bullets[k])) {
-            ++k;
-        }
-        if (k == numBullets) {
-            break;
-        }
-        if (bullets[k].time != b.time) {
-            result.late[BULLET].add(console::clockSince(b.time, bullets[k].time) - interval(b));
-        }
-        ++k;
-    }
-    snapshotActors();
 }
 
 bool probeDevice::keepChanges(const console::viewModel& view, bool counted,

@@ -6,6 +6,7 @@
 // device's.
 #pragma once
 
+#include "bench/actor_moves.h"
 #include "bench/counted_calls.h"
 #include "bench/report.h"
 #include "console/console.h"
@@ -48,17 +49,10 @@ class probeDevice final : public console::device {
     report result;
 
   private:
-    struct bulletSeen {
-        std::int16_t x, y, addx, addy;
-        std::int32_t time;
-    };
-    static constexpr int MOST_ACTORS = 256;
-
     void startPlay(std::int64_t now);
     void countPass(std::int64_t now, std::int64_t callsInKbhit);
     void countDrawing(const callCounts& pass, bool newStage);
     void followActors();
-    void snapshotActors();
     // Keeps the cells whose glyph differs from the last pass's picture, and
     // what the terminal was sent for them; true if any did.
     bool keepChanges(const console::viewModel& view, bool counted, std::int64_t bytesSent);
@@ -79,11 +73,7 @@ class probeDevice final : public console::device {
     callCounts atLastPass;
 
     std::uint16_t stage = 0;
-    std::int32_t shipTime = 0;
-    int numAliens = 0;
-    std::int32_t alienTime[MOST_ACTORS] = {};
-    int numBullets = 0;
-    bulletSeen bullets[MOST_ACTORS] = {};
+    actorMoves actors;
     // The picture of the last pass, by byte.
     unsigned char shown[console::VIEW_ROWS][console::VIEW_COLS];
 };

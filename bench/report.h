@@ -4,6 +4,7 @@
 // process that typed its keys.
 #pragma once
 
+#include "bench/actor_moves.h"
 #include "bench/counted_calls.h"
 #include "bench/tally.h"
 
@@ -27,8 +28,6 @@ struct lateness {
         return moves ? static_cast<double>(sum) / static_cast<double>(moves) : 0;
     }
 };
-
-enum kind { SHIP, BULLET, ALIEN, KINDS };
 
 // Counted over the passes of play: the key tests after the first, which ends the set-up.
 enum class played {

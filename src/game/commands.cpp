@@ -29,3 +29,8 @@ const char* commandName(command what) {
     }
     return "";
 }
+
+const char* commandNameFor(int code) {
+    const commandKey* key = commandFor(code);
+    return key == nullptr ? nullptr : commandName(key->what);
+}

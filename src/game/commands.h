@@ -29,3 +29,6 @@ const commandKey* commandFor(int code);
 
 // The command's name, as the game's keys are written down: "up", "fire", ...
 const char* commandName(command what);
+
+// The name of the command a code gives, or null for a code that gives none.
+const char* commandNameFor(int code);

@@ -2,7 +2,6 @@
 
 #include "parts/glyphs.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -33,9 +32,10 @@ EM_JS(void, pageBell, (), { Module.page.bell(); });
 EM_JS(void, pageExit, (int status, const char* name, const char* said), {
     Module.page.exit(status, UTF8ToString(name), UTF8ToString(said));
 });
-// Resolves after ms milliseconds (never when ms is negative), at a key when
-// keys end the rest, or when the page is hidden or shown.
-EM_ASYNC_JS(void, pageRest, (double ms, int keys), { await Module.page.rest(ms, keys !== 0); });
+// Resolves once the page's clock, performance.now(), reads `at` (never when
+// `at` is negative), at a key when keys end the rest, or when the page is
+// hidden or shown.
+EM_ASYNC_JS(void, pageRest, (double at, int keys), { await Module.page.rest(at, keys !== 0); });
 // The program has ended: nothing is left to run, and the page drops it.
 EM_ASYNC_JS(void, pageEnded, (), { await new Promise(() => {}); });
 // clang-format on
@@ -117,12 +117,15 @@ void browserDevice::rest(std::optional<std::int32_t> until, console::restEnd end
     if (keys && pageKeysWaiting() != 0) {
         return;
     }
+    // The game's clock reads the page's, so the moment is one of the page's
+    // clock; read before the game's, so that it is never later than the
+    // deadline, at worst a tick early, and then the game rests again.
+    const double now = emscripten_get_now();
     const std::optional<std::int64_t> ns = until ? time.untilReading(*until) : std::nullopt;
     if (ns && *ns <= 0) {
         return;
     }
-    // Whole milliseconds, rounded up: a timer that fires early would only rest again.
-    pageRest(ns ? std::ceil(static_cast<double>(*ns) / 1e6) : -1.0, keys ? 1 : 0);
+    pageRest(ns ? now + static_cast<double>(*ns) / 1e6 : -1.0, keys ? 1 : 0);
     followVisibility();
 }
 

@@ -8,10 +8,7 @@
 int main() {
     web::tellStageFiles();
     web::showStageNotes();
-    web::browserDevice browser([](int code) -> const char* {
-        const commandKey* key = commandFor(code);
-        return key == nullptr ? nullptr : commandName(key->what);
-    });
+    web::browserDevice browser(commandNameFor);
     console::useDevice(&browser);
     gameCls gameObj;
 }

@@ -90,14 +90,14 @@ function pageFor(run) {
       notes.textContent = run.picked ? text : '';
       notes.classList.toggle('shown', run.picked && text !== '');
     },
-    rest(ms, keys) {
+    rest(at, keys) {
       return new Promise((resolve) => {
         if (!current()) {
           return;
         }
         run.waiter = {resolve, keys};
-        if (ms >= 0) {
-          run.timer = setTimeout(() => run.wake(), ms);
+        if (at >= 0) {
+          run.stopRest = restUntil(at, () => run.wake());
         }
       });
     },
@@ -122,9 +122,9 @@ function newRun(picked) {
     picked,
     keys: [],
     waiter: null,
-    timer: 0,
+    stopRest: () => {},
     wake() {
-      clearTimeout(run.timer);
+      run.stopRest();
       const waiter = run.waiter;
       run.waiter = null;
       if (waiter !== null && run.alive) {
@@ -134,7 +134,7 @@ function newRun(picked) {
     // Dropped for another game: its rest is never ended, so it never runs again.
     drop() {
       run.alive = false;
-      clearTimeout(run.timer);
+      run.stopRest();
       run.waiter = null;
     },
   };
