@@ -79,8 +79,11 @@ trap finish EXIT
 if [[ -d $root/node_modules && ! -e $copy/node_modules ]]; then
     ln -s "$root/node_modules" "$copy/node_modules"
 fi
-# A repository of its own, so that the patches apply to the copy alone.
+# A repository of its own, so that the patches apply to the copy alone, and
+# what the copy was is known whatever becomes of the tree meanwhile.
 git -C "$copy" init -q
+git -C "$copy" add -A
+git -C "$copy" -c user.name=faults -c user.email=faults@localhost commit -q -m "the tree as copied"
 mkdir "$logs"
 
 # make test in the copy, with the make variables given; true when it passed.
@@ -125,13 +128,11 @@ for fault in "${faults[@]}"; do
     make_test "$log" "${vars[@]}" && passed=1
     took=$((SECONDS - start))
     git -C "$copy" apply -R "$fault"
-    while IFS=$'\t' read -r _ _ file; do
-        if ! cmp -s "$root/$file" "$copy/$file"; then
-            keep=1
-            echo "run.sh: $file could not be put back after $label" >&2
-            exit 1
-        fi
-    done < <(git -C "$copy" apply --numstat "$fault")
+    if ! git -C "$copy" diff --quiet HEAD --; then
+        keep=1
+        echo "run.sh: the copy could not be put back as it was after $label" >&2
+        exit 1
+    fi
 
     mapfile -t failed < <(failed_tests "$log")
     if [[ -n $passed ]]; then
