@@ -11,8 +11,8 @@ const view = (() => {
   // Code page 437's box drawing and block elements fill their cells and join
   // their neighbours', as a terminal's font draws them: they are drawn as
   // shapes. Each line by its arms, up, right, down and left: 0 none, 1
-  // single, 2 double.
-  const LINES = {
+  // single, 2 double; read into numbers once, not at every cell drawn.
+  const LINES = Object.fromEntries(Object.entries({
     '─': '0101', '│': '1010', '┌': '0110', '┐': '0011', '└': '1100', '┘': '1001',
     '├': '1110', '┤': '1011', '┬': '0111', '┴': '1101', '┼': '1111',
     '═': '0202', '║': '2020', '╒': '0210', '╓': '0120', '╔': '0220', '╕': '0012',
@@ -20,7 +20,7 @@ const view = (() => {
     '╜': '2001', '╝': '2002', '╞': '1210', '╟': '2120', '╠': '2220', '╡': '1012',
     '╢': '2021', '╣': '2022', '╤': '0212', '╥': '0121', '╦': '0222', '╧': '1202',
     '╨': '2101', '╩': '2202', '╪': '1212', '╫': '2121', '╬': '2222',
-  };
+  }).map(([line, arms]) => [line, [...arms].map(Number)]));
   // The part of the cell each block fills, as [left, top, right, bottom] in halves.
   const BLOCKS = {'█': [0, 0, 2, 2], '▀': [0, 0, 2, 1], '▄': [0, 1, 2, 2], '▌': [0, 0, 1, 2], '▐': [1, 0, 2, 2]};
   // How much of the ink each shade shows.
@@ -141,7 +141,7 @@ const view = (() => {
     }
     ctx.fillStyle = INK;
     if (text in LINES) {
-      drawLines(ctx, x, [...LINES[text]].map(Number));
+      drawLines(ctx, x, LINES[text]);
     } else if (text in BLOCKS) {
       const [left, top, right, bottom] = BLOCKS[text].map((h, k) => Math.floor((h * (k % 2 === 0 ? cellW : cellH)) / 2));
       ctx.fillRect(x + left, top, right - left, bottom - top);
